@@ -1,0 +1,33 @@
+# Finds the system libraries every layer is built on; each becomes an imported target.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
+pkg_check_modules(GSF REQUIRED IMPORTED_TARGET libgsf-1)
+pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
+pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
+pkg_check_modules(FFTW3F REQUIRED IMPORTED_TARGET fftw3f)
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
+pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
+pkg_check_modules(SPIRVCROSS REQUIRED IMPORTED_TARGET spirv-cross-c-shared)
+
+# glslang's pkg-config files leave out the default resource limits and the HLSL define.
+pkg_check_modules(GLSLANG REQUIRED IMPORTED_TARGET glslang spirv)
+add_library(showrunner_glslang INTERFACE)
+target_compile_definitions(showrunner_glslang INTERFACE ENABLE_HLSL)
+target_link_libraries(showrunner_glslang INTERFACE PkgConfig::GLSLANG glslang-default-resource-limits Threads::Threads)
+
+# Embed Debian's interpreter, not the pyenv one that may come first on PATH.
+execute_process(COMMAND /usr/bin/python3-config --embed --includes OUTPUT_VARIABLE PY_INCLUDES OUTPUT_STRIP_TRAILING_WHITESPACE)
+execute_process(COMMAND /usr/bin/python3-config --embed --ldflags OUTPUT_VARIABLE PY_LDFLAGS OUTPUT_STRIP_TRAILING_WHITESPACE)
+separate_arguments(PY_INCLUDES UNIX_COMMAND "${PY_INCLUDES}")
+separate_arguments(PY_LDFLAGS UNIX_COMMAND "${PY_LDFLAGS}")
+add_library(showrunner_python INTERFACE)
+target_compile_options(showrunner_python INTERFACE ${PY_INCLUDES})
+target_link_options(showrunner_python INTERFACE ${PY_LDFLAGS})
+
+find_package(GTest)
+find_package(benchmark)

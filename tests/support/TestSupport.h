@@ -1,0 +1,44 @@
+// Helpers shared by the test programs: where the sources, the build and the
+// shared corpus are, fresh temporary folders, and running helper programs.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace TestSupport {
+
+std::filesystem::path SourceDir();
+std::filesystem::path BinaryDir();
+// ../shared/corpus beside the checkout; empty when absent (tests then skip).
+std::filesystem::path CorpusDir();
+// A new empty folder, removed when the returned object dies.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& Path() const { return m_path; }
+    std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+struct CommandResult {
+    int exitCode = -1;
+    std::string output;  // standard output
+    std::string errors;  // standard error
+};
+// Runs a program with arguments (no shell), capturing both output streams.
+CommandResult RunCommand(const std::vector<std::string>& argv);
+// Debian's interpreter, which has python3-olefile, PIL and numpy.
+std::string DebianPython();
+// Path of a program built by this tree (showrunner-tool, showrunner).
+std::string BuiltProgram(const std::string& name);
+
+std::string ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+
+} // namespace TestSupport

@@ -1,0 +1,57 @@
+// showrunner-tool: everything a demo author or a test needs from the command
+// line (packages, XML, images, music, effects, capture...), one subcommand each.
+#include <cstdio>
+#include <cstring>
+
+#include "Commands.h"
+#include "Log/LogConsole.h"
+
+namespace {
+
+const ToolCommand kCommands[] = {
+    {"pack", "list, extract or create demo packages (*.dat)", CmdPack},
+    {"xml", "parse an XML file and write it back as the player reads it", CmdXml},
+};
+
+void PrintOverview(FILE* out)
+{
+    std::fprintf(out, "usage: showrunner-tool COMMAND [ARGS...]\n\ncommands:\n");
+    for (const ToolCommand& command : kCommands)
+        std::fprintf(out, "  %-10s %s\n", command.name, command.summary);
+    std::fprintf(out, "\n'showrunner-tool COMMAND --help' describes a command.\n");
+}
+
+} // namespace
+
+bool ToolWantsHelp(const ToolArgs& args)
+{
+    for (const std::string& arg : args)
+        if (arg == "--help" || arg == "-h")
+            return true;
+    return false;
+}
+
+int ToolFail(const std::string& message, int code)
+{
+    std::fprintf(stderr, "showrunner-tool: %s\n", message.c_str());
+    return code;
+}
+
+void ToolInitLog()
+{
+    LogInstallConsoleHook();
+}
+
+int main(int argc, char** argv)
+{
+    ToolInitLog();
+    if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
+        PrintOverview(argc < 2 ? stderr : stdout);
+        return argc < 2 ? 2 : 0;
+    }
+    for (const ToolCommand& command : kCommands)
+        if (!std::strcmp(argv[1], command.name))
+            return command.run(ToolArgs(argv + 2, argv + argc));
+    PrintOverview(stderr);
+    return ToolFail(std::string("unknown command '") + argv[1] + "'", 2);
+}
