@@ -1,9 +1,28 @@
 // Entry point of every test program. Keeps Mesa's software driver loaded for
 // the whole run so that LeakSanitizer can symbolise (and ignore) what it
-// leaves behind after SDL_Quit.
+// leaves behind after SDL_Quit, and sets the sanitizer defaults for tests.
 #include <dlfcn.h>
 
 #include <gtest/gtest.h>
+
+// Under the sanitizers: let a failed allocation return null (so the program's
+// own out-of-memory path runs) and ignore leaks inside libraries we embed.
+extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
+
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libpython3\n"
+           "leak:libfontconfig\n"
+           "leak:libglib-2.0\n"
+           "leak:libgobject-2.0\n"
+           "leak:libdbus-1\n"
+           "leak:libX11\n"
+           "leak:swrast_dri\n"
+           "leak:libLLVM\n";
+}
 
 int main(int argc, char** argv)
 {
