@@ -1,0 +1,194 @@
+// The GPU device: an OpenGL 3.3 core context on an SDL window that behaves like
+// a Direct3D 9 device (the replacement the Dx9 layer is built on).
+//
+// Order of use: Create (window and back-buffer size) -> per frame: targets,
+// viewport, state, program, textures, buffers, draws -> Present. Reset changes
+// the back-buffer size or vertical sync. Everything created from the device
+// (programs, buffers, textures) must be destroyed before it.
+//
+// Conventions hidden here: the back buffer is an offscreen colour + depth
+// target of the requested size, drawn to the window at Present; every target is
+// stored top row first (clip-space y is flipped in the vertex epilogue and the
+// cull mode with it); depth runs 0..1 (glClipControl, or emulated); pixel
+// centres follow Direct3D 9 (the half-pixel shift of the epilogue); viewport
+// and scissor rectangles are in pixels from the top-left corner of the target.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/Gpu/Buffer.h"
+#include "Platform/Gpu/Program.h"
+#include "Platform/Gpu/RenderState.h"
+#include "Platform/Gpu/Texture.h"
+#include "Platform/Gpu/VertexLayout.h"
+
+namespace Gpu {
+
+// What the driver offers.
+struct SCaps {
+    std::string renderer;
+    std::string vendor;
+    std::string version;      // GL_VERSION text
+    int glMajor = 0;
+    int glMinor = 0;
+    bool clipControl = false; // glClipControl: depth 0..1 without emulation
+    bool s3tc = false;        // DXT1/3/5 upload as they are
+    bool anisotropic = false;
+    int maxTextureSize = 0;
+    int maxColorTargets = 0;
+    int maxClipPlanes = 0;
+    float maxAnisotropy = 1.0f;
+};
+
+// A rectangle in pixels from the top-left corner (right and bottom exclusive).
+struct SRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+enum EClearFlags : uint32_t { CLEAR_COLOR = 1, CLEAR_DEPTH = 2, CLEAR_STENCIL = 4 };
+enum class EPrimitive : uint8_t { PointList = 1, LineList, LineStrip, TriangleList, TriangleStrip };
+
+constexpr int kMaxColorTargets = 4;
+constexpr int kMaxClipPlanes = 6;
+constexpr int kMaxTextureUnits = 16;
+
+class CDevice {
+public:
+    // Makes a GL context current on the window; null with *error on failure.
+    static std::unique_ptr<CDevice> Create(SDL_Window* window, int width, int height, bool vsync,
+                                           std::string* error = nullptr);
+    ~CDevice();
+    CDevice(const CDevice&) = delete;
+    CDevice& operator=(const CDevice&) = delete;
+
+    const SCaps& Caps() const { return m_caps; }
+    SDL_Window* Window() const { return m_window; }
+
+    // New back-buffer size (sides below 1 become 1) and swap interval.
+    bool Reset(int width, int height, bool vsync);
+    int BackBufferWidth() const { return m_backWidth; }
+    int BackBufferHeight() const { return m_backHeight; }
+    // Draws the back buffer to the window and swaps.
+    void Present();
+
+    // Targets. Count 0 binds the back buffer with its depth buffer; otherwise
+    // colors[0..count-1] (2D render targets) and depth (or none).
+    bool SetRenderTargets(int count, CTexture* const* colors, CTexture* depth);
+    int TargetWidth() const { return m_targetWidth; }
+    int TargetHeight() const { return m_targetHeight; }
+    void SetViewport(const SRect& rect);
+    void SetScissor(const SRect& rect, bool enable);
+    const SRect& Viewport() const { return m_viewport; }
+    bool ScissorEnabled() const { return m_scissorEnabled; }
+    // Planes in clip space (a, b, c, d); a point is kept where dot >= 0.
+    void SetClipPlanes(int count, const float (*planes)[4]);
+    // Clears the bound targets within the viewport (colour ARGB, depth, stencil).
+    void Clear(uint32_t flags, uint32_t argb, float depth, uint8_t stencil);
+
+    // Pipeline state.
+    void SetRenderState(const SRenderState& state);
+    void SetProgram(CProgram* program);
+    void SetTexture(int unit, const CTexture* texture);
+    void SetSamplerState(int unit, const SSamplerState& state);
+
+    // Input assembly. Stream 1 with a frequency divisor carries instance data.
+    void SetVertexLayout(const CVertexLayout* layout);
+    void SetVertexBuffer(int stream, const CBuffer* buffer, size_t offset, unsigned stride);
+    void SetStreamDivisor(int stream, unsigned divisor);
+    void SetIndexBuffer(const CBuffer* buffer);
+
+    // Draws. Counts are primitives, as in Direct3D.
+    void Draw(EPrimitive primitive, unsigned startVertex, unsigned primitiveCount);
+    void DrawIndexed(EPrimitive primitive, unsigned startIndex, unsigned primitiveCount,
+                     unsigned instances = 1);
+
+    // Copies the back buffer into level 0 of a 2D render target of equal size.
+    bool CopyBackBuffer(CTexture& target);
+    // Reads the back buffer as A8R8G8B8 (B, G, R, A bytes), top row first.
+    bool ReadBackBuffer(std::vector<uint8_t>& pixels);
+
+    // Used by the layer's own objects.
+    void RebindProgram();
+    void ForgetTexture(const CTexture* texture);
+    void ForgetBuffer(const CBuffer* buffer);
+    void ForgetProgram(const CProgram* program);
+    // Sets the GL attributes (3.3 core) that windows made for a device need;
+    // call before SDL_CreateWindow.
+    static void PrepareWindowAttributes();
+
+private:
+    CDevice() = default;
+    bool Init(SDL_Window* window, int width, int height, bool vsync, std::string* error);
+    void ReadCaps();
+    bool CreateBackBuffer(std::string* error);
+    void DestroyBackBuffer();
+    void BindFramebuffer(unsigned framebuffer);
+    void ApplyViewport();
+    void ApplyVertexInput();
+    void ApplyProgramUniforms();
+    void ApplyClipEnables();
+    void ApplyScissor();
+    void ApplyRenderState(const SRenderState& state, bool force);
+    void RegenerateTargetMipmaps();
+    void BindDrawTarget(unsigned framebuffer);
+    unsigned SamplerObject(const SSamplerState& state);
+
+    struct SStream {
+        const CBuffer* buffer = nullptr;
+        size_t offset = 0;
+        unsigned stride = 0;
+        unsigned divisor = 0;
+    };
+    struct SCachedSampler {
+        SSamplerState state;
+        unsigned sampler = 0;
+    };
+
+    SDL_Window* m_window = nullptr;
+    SDL_GLContext m_context = nullptr;
+    SCaps m_caps;
+    unsigned m_vertexArray = 0;
+
+    int m_backWidth = 1;
+    int m_backHeight = 1;
+    unsigned m_backFramebuffer = 0;
+    unsigned m_backColor = 0;   // renderbuffer
+    unsigned m_backDepth = 0;   // renderbuffer
+    unsigned m_targetFramebuffer = 0;
+    unsigned m_scratchFramebuffer = 0;
+    unsigned m_boundFramebuffer = ~0u;
+    int m_targetWidth = 1;
+    int m_targetHeight = 1;
+    int m_colorTargetCount = 0;
+
+    SRect m_viewport;
+    SRect m_scissor;
+    bool m_scissorEnabled = false;
+    CTexture* m_colorTargets[kMaxColorTargets] = {};
+    SRenderState m_renderState;
+    CProgram* m_program = nullptr;
+    const CTexture* m_textures[kMaxTextureUnits] = {};
+    unsigned m_samplers[kMaxTextureUnits] = {};
+    std::vector<SCachedSampler> m_samplerCache;
+
+    const CVertexLayout* m_layout = nullptr;
+    SStream m_streams[kMaxStreams];
+    const CBuffer* m_indexBuffer = nullptr;
+    bool m_vertexInputDirty = true;
+    uint32_t m_enabledAttributes = 0;
+
+    float m_clipPlanes[kMaxClipPlanes][4] = {};
+    int m_clipPlaneCount = 0;
+    int m_enabledClipPlanes = 0;
+    uint32_t m_clipPlaneSerial = 0;
+};
+
+} // namespace Gpu
