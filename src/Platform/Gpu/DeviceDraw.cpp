@@ -309,9 +309,10 @@ void CDevice::ApplyProgramUniforms()
     if (!m_program)
         return;
     m_program->UploadBlockIfDirty();
-    // Direct3D 9 centres pixels on integer coordinates: shift by half a pixel.
-    const float shiftX = -1.0f / static_cast<float>(m_targetWidth);
-    const float shiftY = 1.0f / static_cast<float>(m_targetHeight);
+    // Direct3D 9 centres pixels on integer coordinates, OpenGL on half-integers:
+    // moving the geometry half a pixel right and down covers the same pixels.
+    const float shiftX = 1.0f / static_cast<float>(m_targetWidth);
+    const float shiftY = -1.0f / static_cast<float>(m_targetHeight);
     if (m_program->lastPixelShift[0] != shiftX || m_program->lastPixelShift[1] != shiftY) {
         glUniform4f(m_program->PixelShiftLocation(), shiftX, shiftY, 0.0f, 0.0f);
         m_program->lastPixelShift[0] = shiftX;

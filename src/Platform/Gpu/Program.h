@@ -29,12 +29,13 @@
 // The vertex source must contain exactly one `void main()`. The layer renames it
 // to `sr_main` and appends (texts exactly as in kVertexEpilogue, Program.cpp):
 //
-//   uniform vec4 sr_PixelShift;       // (-1/width, +1/height) of the bound target
+//   uniform vec4 sr_PixelShift;       // (+1/width, -1/height) of the bound target
 //   uniform vec4 sr_ClipPlanes[6];    // user clip planes in clip space
 //   void main() {
 //       sr_main();
 //       gl_ClipDistance[i] = dot(gl_Position, sr_ClipPlanes[i]);      // i = 0..5
-//       gl_Position.xy += sr_PixelShift.xy * gl_Position.w;   // Direct3D 9 pixel centres
+//       gl_Position.xy += sr_PixelShift.xy * gl_Position.w;   // Direct3D 9 pixel centres:
+//                                                  // half a pixel right and down
 //       gl_Position.y = -gl_Position.y;                       // top-left image origin
 //       // + z = 2z - w when the driver lacks glClipControl (depth 0..1)
 //   }

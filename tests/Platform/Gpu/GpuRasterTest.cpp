@@ -1,0 +1,206 @@
+// Read-back tests of the GPU layer's Direct3D conventions: pixel centres,
+// image origin, row-vector matrices, culling, clip planes, depth range,
+// viewport, scissor and clears.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "Platform/Gpu/GpuFixture.h"
+
+namespace {
+
+using GpuTest::Device;
+using GpuTest::Pixel;
+
+std::vector<uint8_t> RandomImage(int width, int height, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::vector<uint8_t> bytes(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    for (uint8_t& byte : bytes)
+        byte = static_cast<uint8_t>(random());
+    return bytes;
+}
+
+std::unique_ptr<Gpu::CTexture> Target(Gpu::CDevice& device, int width, int height)
+{
+    return Gpu::CTexture::Create2D(device, Gpu::EFormat::A8R8G8B8, width, height, 1, Gpu::TEXTURE_RENDER_TARGET);
+}
+
+void SetOffset(Gpu::CProgram& program, float u, float v)
+{
+    const float offset[4] = {u, v, 0, 0};
+    program.SetFloats(*program.FindConstant("TexelOffset"), 0, offset, 1);
+}
+
+// A quad with the texel-centre term reproduces a same-size source exactly:
+// the Direct3D 9 pixel-centre rule holds.
+TEST(GpuRaster, SameSizeCopyIsExact)
+{
+    Gpu::CDevice& device = Device();
+    const int width = 40, height = 24;
+    const std::vector<uint8_t> source = RandomImage(width, height, 7);
+    auto texture = Gpu::CTexture::Create2D(device, Gpu::EFormat::A8R8G8B8, width, height, 1, 0);
+    ASSERT_TRUE(texture && texture->Upload(0, 0, source.data(), width * 4));
+    auto target = Target(device, width, height);
+    auto program = GpuTest::TexturedProgram();
+    for (Gpu::EFilter filter : {Gpu::EFilter::Point, Gpu::EFilter::Linear}) {
+        SetOffset(*program, 0.5f / width, 0.5f / height);
+        Gpu::CTexture* targets[] = {target.get()};
+        device.SetRenderTargets(1, targets, nullptr);
+        device.SetProgram(program.get());
+        device.SetTexture(0, texture.get());
+        Gpu::SSamplerState sampler;
+        sampler.magFilter = sampler.minFilter = filter;
+        device.SetSamplerState(0, sampler);
+        GpuTest::DrawFullQuad(device);
+        std::vector<uint8_t> result;
+        ASSERT_TRUE(target->ReadBack(result));
+        EXPECT_EQ(result, source) << "filter " << static_cast<int>(filter);
+    }
+}
+
+// A quarter-size target with the half-texel term of its own size samples the
+// centre of each 4 x 4 block: bilinear between its two middle texels.
+TEST(GpuRaster, QuarterSizeSamplesBlockCentres)
+{
+    Gpu::CDevice& device = Device();
+    const int width = 32, height = 16;
+    std::vector<uint8_t> source = RandomImage(width, height, 11);
+    // Middle 2 x 2 texels of every block share one value; the rest is noise.
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if ((x % 4 == 1 || x % 4 == 2) && (y % 4 == 1 || y % 4 == 2))
+                for (int c = 0; c < 4; ++c)
+                    source[(static_cast<size_t>(y) * width + x) * 4 + c] = static_cast<uint8_t>((x / 4) * 29 + (y / 4) * 53 + c);
+    auto texture = Gpu::CTexture::Create2D(device, Gpu::EFormat::A8R8G8B8, width, height, 1, 0);
+    ASSERT_TRUE(texture->Upload(0, 0, source.data(), width * 4));
+    auto target = Target(device, width / 4, height / 4);
+    auto program = GpuTest::TexturedProgram();
+    SetOffset(*program, 0.5f / (width / 4), 0.5f / (height / 4));
+    Gpu::CTexture* targets[] = {target.get()};
+    device.SetRenderTargets(1, targets, nullptr);
+    device.SetProgram(program.get());
+    device.SetTexture(0, texture.get());
+    Gpu::SSamplerState sampler;
+    sampler.magFilter = sampler.minFilter = Gpu::EFilter::Linear;
+    device.SetSamplerState(0, sampler);
+    GpuTest::DrawFullQuad(device);
+    std::vector<uint8_t> result;
+    ASSERT_TRUE(target->ReadBack(result));
+    for (int by = 0; by < height / 4; ++by)
+        for (int bx = 0; bx < width / 4; ++bx)
+            for (int c = 0; c < 4; ++c)
+                EXPECT_EQ(result[(static_cast<size_t>(by) * (width / 4) + bx) * 4 + c], (bx * 29 + by * 53 + c) & 0xFF)
+                    << bx << "," << by << " channel " << c;
+}
+
+struct SSolidCase {
+    const char* name;
+    float world[16];        // Direct3D row-vector matrix
+    Gpu::ECull cull;
+    bool mirrored;          // draw the quad with reversed winding
+    int clipPlanes;
+    uint32_t topLeft, topRight, bottomLeft, bottomRight;
+};
+
+constexpr uint32_t kRed = 0xFFFF0000, kBlack = 0xFF000000;
+
+const SSolidCase kSolidCases[] = {
+    {"identity", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, Gpu::ECull::Ccw, false, 0, kRed, kRed, kRed, kRed},
+    // Translation lives in the fourth row of a row-vector matrix.
+    {"translate right", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1}, Gpu::ECull::Ccw, false, 0, kBlack, kRed, kBlack, kRed},
+    // Clip-space y up is the top of the image (row 0 of the read-back).
+    {"translate up", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 1}, Gpu::ECull::Ccw, false, 0, kRed, kRed, kBlack, kBlack},
+    // Direct3D culls counter-clockwise triangles by default.
+    {"culled", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, Gpu::ECull::Ccw, true, 0, kBlack, kBlack, kBlack, kBlack},
+    {"cull cw keeps ccw", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, Gpu::ECull::Cw, true, 0, kRed, kRed, kRed, kRed},
+    {"cull cw drops cw", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, Gpu::ECull::Cw, false, 0, kBlack, kBlack, kBlack, kBlack},
+    // Plane x >= 0 keeps the right half.
+    {"clip plane", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, Gpu::ECull::Ccw, false, 1, kBlack, kRed, kBlack, kRed},
+    // Depth runs 0..1: z = -0.5 is in front of the near plane and clipped.
+    {"behind near plane", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -0.5f, 1}, Gpu::ECull::Ccw, false, 0, kBlack, kBlack, kBlack, kBlack},
+    {"inside depth range", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0.9f, 1}, Gpu::ECull::Ccw, false, 0, kRed, kRed, kRed, kRed},
+};
+
+class GpuSolid : public testing::TestWithParam<SSolidCase> {};
+
+TEST_P(GpuSolid, DrawsWhereDirect3DWould)
+{
+    const SSolidCase& c = GetParam();
+    Gpu::CDevice& device = Device();
+    auto program = GpuTest::SolidProgram();
+    program->SetMatrix(*program->FindConstant("World"), 0, c.world);
+    const float red[4] = {1, 0, 0, 1};
+    program->SetFloats(*program->FindConstant("Color"), 0, red, 1);
+    const float plane[1][4] = {{1, 0, 0, 0}};
+    device.SetClipPlanes(c.clipPlanes, plane);
+    Gpu::SRenderState state;
+    state.cull = c.cull;
+    device.SetRenderState(state);
+    device.Clear(Gpu::CLEAR_COLOR | Gpu::CLEAR_DEPTH, kBlack, 1.0f, 0);
+    device.SetProgram(program.get());
+    Gpu::CVertexLayout layout({{0, 0, Gpu::EDeclType::Float3, Gpu::EUsage::Position, 0}});
+    // Two triangles, clockwise on screen unless mirrored.
+    float v[18] = {-1, 1, 0, 1, 1, 0, -1, -1, 0, 1, 1, 0, 1, -1, 0, -1, -1, 0};
+    if (c.mirrored)
+        for (int i = 0; i < 18; i += 3)
+            v[i] = -v[i];
+    auto buffer = Gpu::CBuffer::Create(device, Gpu::EBufferKind::Vertex, sizeof v, true);
+    ASSERT_TRUE(buffer->Write(0, v, sizeof v, Gpu::EWrite::Discard));
+    device.SetVertexLayout(&layout);
+    device.SetVertexBuffer(0, buffer.get(), 0, 12);
+    device.Draw(Gpu::EPrimitive::TriangleList, 0, 2);
+    device.SetVertexLayout(nullptr);
+    std::vector<uint8_t> pixels;
+    ASSERT_TRUE(device.ReadBackBuffer(pixels));
+    EXPECT_EQ(Pixel(pixels, 64, 8, 8), c.topLeft);
+    EXPECT_EQ(Pixel(pixels, 64, 56, 8), c.topRight);
+    EXPECT_EQ(Pixel(pixels, 64, 8, 56), c.bottomLeft);
+    EXPECT_EQ(Pixel(pixels, 64, 56, 56), c.bottomRight);
+    device.SetClipPlanes(0, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GpuSolid, testing::ValuesIn(kSolidCases),
+                         [](const testing::TestParamInfo<SSolidCase>& info) {
+                             std::string name = info.param.name;
+                             for (char& ch : name)
+                                 if (!isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return name;
+                         });
+
+// Clears touch the viewport only, and the scissor rectangle when it is on.
+TEST(GpuRaster, ClearHonoursViewportAndScissor)
+{
+    Gpu::CDevice& device = Device();
+    device.Clear(Gpu::CLEAR_COLOR, 0xFF0000FF, 1.0f, 0);
+    device.SetViewport({8, 4, 32, 20});
+    device.Clear(Gpu::CLEAR_COLOR, 0xFF00FF00, 1.0f, 0);
+    device.SetScissor({16, 0, 64, 64}, true);
+    device.Clear(Gpu::CLEAR_COLOR, 0x80FF0000, 1.0f, 0);
+    std::vector<uint8_t> pixels;
+    ASSERT_TRUE(device.ReadBackBuffer(pixels));
+    EXPECT_EQ(Pixel(pixels, 64, 7, 4), 0xFF0000FFu);
+    EXPECT_EQ(Pixel(pixels, 64, 8, 4), 0xFF00FF00u);
+    EXPECT_EQ(Pixel(pixels, 64, 15, 19), 0xFF00FF00u);
+    EXPECT_EQ(Pixel(pixels, 64, 16, 19), 0x80FF0000u);
+    EXPECT_EQ(Pixel(pixels, 64, 31, 4), 0x80FF0000u);
+    EXPECT_EQ(Pixel(pixels, 64, 32, 4), 0xFF0000FFu);
+    EXPECT_EQ(Pixel(pixels, 64, 20, 20), 0xFF0000FFu);
+    EXPECT_EQ(Pixel(pixels, 64, 20, 3), 0xFF0000FFu);
+}
+
+TEST(GpuRaster, BackBufferCopiesOnlyAtEqualSize)
+{
+    Gpu::CDevice& device = Device();
+    device.Clear(Gpu::CLEAR_COLOR, 0xFF123456, 1.0f, 0);
+    auto same = Target(device, 64, 64);
+    auto other = Target(device, 32, 64);
+    EXPECT_FALSE(device.CopyBackBuffer(*other));
+    ASSERT_TRUE(device.CopyBackBuffer(*same));
+    std::vector<uint8_t> pixels;
+    ASSERT_TRUE(same->ReadBack(pixels));
+    EXPECT_EQ(Pixel(pixels, 64, 63, 63), 0xFF123456u);
+}
+
+} // namespace
