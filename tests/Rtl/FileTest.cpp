@@ -2,6 +2,7 @@
 // paths, the full-path limit and concurrent readers.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -84,10 +85,12 @@ TEST(File, WholeFileIsFollowedByTwoZeroBytes)
     }
 }
 
-TEST(File, MissingDirectoryAndEmptyPathsDoNotOpen)
+TEST(File, OnlyRegularFilesOpen)
 {
     TempDir dir;
-    for (const std::string& path : {(dir / "missing.txt").string(), dir.Path().string(), std::string()})
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);  // must not block the open either
+    for (const std::string& path :
+         {(dir / "missing.txt").string(), dir.Path().string(), std::string(), (dir / "fifo").string()})
         EXPECT_EQ(IFile::FileOpen(9, path), nullptr) << path;
     EXPECT_EQ(IExeFile::RegistryCount(), 0u);
 }

@@ -90,7 +90,7 @@ bool CStandaloneFile::Open(uint32_t /*flags: nothing on this system matches the 
     const std::string& path = GetKey();
     int fd;
     do
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a FIFO must not block the open
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return false;
