@@ -51,6 +51,13 @@ std::string Pattern(size_t size, unsigned seed)
     return bytes;
 }
 
+// The demo file's bytes through ReadDemoFile, or "<missing>".
+std::string DemoFile(const std::string& path)
+{
+    std::string bytes;
+    return ReadDemoFile(bytes, path) ? bytes : "<missing>";
+}
+
 void WritePackage(const fs::path& path, const std::vector<std::pair<std::string, std::string>>& streams)
 {
     ASSERT_TRUE(PackageCreate(path.string()));
@@ -119,14 +126,9 @@ TEST_F(Package, PathsWithTheSameFileNameShareAStreamFoundInAnyCase)
     TempDir dir;
     WritePackage(dir / "p.dat", {{"a.tga", "tga bytes"}, {"script.xml", "<s/>"}});
     ASSERT_TRUE(PackageMount((dir / "p.dat").string()));
-    for (const char* path : {"textures\\a.tga", "models\\a.tga", "C:\\X\\A.TGA"}) {
-        std::string bytes;
-        EXPECT_TRUE(ReadDemoFile(bytes, path)) << path;
-        EXPECT_EQ(bytes, "tga bytes") << path;
-    }
-    std::string script;
-    EXPECT_TRUE(ReadDemoFile(script, "SCRIPT.XML"));
-    EXPECT_EQ(script, "<s/>");
+    for (const char* path : {"textures\\a.tga", "models\\a.tga", "C:\\X\\A.TGA"})
+        EXPECT_EQ(DemoFile(path), "tga bytes") << path;
+    EXPECT_EQ(DemoFile("SCRIPT.XML"), "<s/>");
 }
 
 TEST_F(Package, BangInFileNameIsStoredAndFoundAsUnderscore)
@@ -138,9 +140,7 @@ TEST_F(Package, BangInFileNameIsStoredAndFoundAsUnderscore)
     ASSERT_TRUE(PackageUnmount());
     EXPECT_EQ(StreamNames(dir / "p.dat"), std::vector<std::string>{"x_y.fx"});
     ASSERT_TRUE(PackageMount((dir / "p.dat").string()));
-    std::string bytes;
-    EXPECT_TRUE(ReadDemoFile(bytes, "fx\\x!y.fx"));
-    EXPECT_EQ(bytes, "effect");
+    EXPECT_EQ(DemoFile("fx\\x!y.fx"), "effect");
 }
 
 TEST_F(Package, MountedPackageHidesTheDisk)
@@ -167,14 +167,11 @@ TEST_F(Package, LaterWriteInAnyCaseReplacesTheEarlierOne)
     ASSERT_TRUE(PackageWriteFile("Tex.tga", "first", 5));
     ASSERT_TRUE(PackageWriteFile("tex.TGA", "second!", 7));
     // Reads during a build see what was written so far.
-    std::string bytes;
-    EXPECT_TRUE(ReadDemoFile(bytes, "TEX.tga"));
-    EXPECT_EQ(bytes, "second!");
+    EXPECT_EQ(DemoFile("TEX.tga"), "second!");
     ASSERT_TRUE(PackageUnmount());
     EXPECT_EQ(StreamNames(dir / "p.dat"), std::vector<std::string>{"tex.TGA"});
     ASSERT_TRUE(PackageMount((dir / "p.dat").string()));
-    EXPECT_TRUE(ReadDemoFile(bytes, "tex.tga"));
-    EXPECT_EQ(bytes, "second!");
+    EXPECT_EQ(DemoFile("tex.tga"), "second!");
 }
 
 TEST_F(Package, NamesThatDoNotFitAnEntryAreRefusedWithAMessage)
@@ -193,11 +190,8 @@ TEST_F(Package, NamesThatDoNotFitAnEntryAreRefusedWithAMessage)
     EXPECT_TRUE(PackageWriteFile(accented, "accented", 8));
     ASSERT_TRUE(PackageUnmount());
     ASSERT_TRUE(PackageMount((dir / "p.dat").string()));
-    std::string bytes;
-    EXPECT_TRUE(ReadDemoFile(bytes, longest));
-    EXPECT_EQ(bytes, "long");
-    EXPECT_TRUE(ReadDemoFile(bytes, accented));
-    EXPECT_EQ(bytes, "accented");
+    EXPECT_EQ(DemoFile(longest), "long");
+    EXPECT_EQ(DemoFile(accented), "accented");
 }
 
 TEST_F(Package, AddFileThatCannotBeOpenedLogsItsPath)
