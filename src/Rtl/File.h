@@ -26,7 +26,7 @@ namespace IFile {
 
 enum FileOpenFlags : uint32_t {
     FILE_OPEN_READ_ALL = 1,  // read the whole file into a buffer while opening
-    FILE_OPEN_SYSTEM = 8,    // passed on to the operating-system open
+    FILE_OPEN_SYSTEM = 8,    // kept with the handle; POSIX open has no matching option
 };
 
 // The longest full path the layer accepts, in characters.
