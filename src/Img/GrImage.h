@@ -38,9 +38,8 @@ bool GrImageDecodeAny(const void* data, size_t size, CImgMem& out);
 
 // --- Conversion -----------------------------------------------------------
 
-// Converts every level and face of src into dst, which must already exist
-// with the same size, faces and at least as many levels (extra levels of dst
-// are left alone). A registered direct converter is used when there is one;
+// Converts every face and every level that both images have from src into
+// dst, which must already exist with the same size and face count. A registered direct converter is used when there is one;
 // otherwise the conversion goes through "ARGB 8888" (logged at information
 // level, at most once per 10 seconds per format pair). Same formats without a
 // palette copy. False when a step has no converter (nothing converts to

@@ -15,6 +15,22 @@
 
 namespace ImgPixel {
 
+// Bytes per pixel of a linear format, usable in constant expressions.
+constexpr uint32_t BytesOf(int format)
+{
+    switch (format) {
+    case GR_FMT_ARGB8888: case GR_FMT_XRGB8888: case GR_FMT_ARGB1010102: case GR_FMT_R32F:
+        return 4;
+    case GR_FMT_RGB888:
+        return 3;
+    case GR_FMT_ARGB4444: case GR_FMT_ARGB1555: case GR_FMT_RGB565: case GR_FMT_RGB555: case GR_FMT_AL88:
+    case GR_FMT_VU88:
+        return 2;
+    default:
+        return 1;
+    }
+}
+
 inline uint32_t Widen(uint32_t x, uint32_t bits)
 {
     const uint32_t max = (1u << bits) - 1;
