@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <algorithm>
 #include <cmath>
 #include <thread>
@@ -23,6 +24,7 @@ class AudioDevice : public testing::Test {
 protected:
     void SetUp() override
     {
+        setenv("SDL_AUDIODRIVER", "dummy", 0);  // headless, also when run by hand
         ASSERT_EQ(Files().error, "");
         ASSERT_TRUE(Init(-1, 44100)) << ErrorGetCode();
     }
