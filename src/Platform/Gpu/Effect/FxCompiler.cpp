@@ -1,0 +1,275 @@
+// Effect compilation: front end, HLSL for each entry point, glslang/SPIRV-Cross.
+#include "Platform/Gpu/Effect/FxCompiler.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "Platform/Gpu/Effect/FxParser.h"
+
+namespace GpuFx {
+
+namespace {
+
+// HLSL handed to glslang, with the origin of each of its lines.
+struct HlslText {
+    std::string text;
+    std::vector<std::pair<uint32_t, uint32_t>> origins;  // [line - 1] -> (file, line)
+};
+
+bool AfterColon(const std::vector<FxToken>& tokens, size_t i)
+{
+    return i > 0 && tokens[i - 1].Is(":");
+}
+
+// Semantics glslang reads differently from Direct3D 9: a vertex output POSITION
+// is the clip position only as SV_Position; VPOS is the pixel's SV_Position
+// (a float4); DEPTH is SV_Depth.
+std::string RewriteToken(const std::vector<FxToken>& tokens, size_t i, FxStage stage, std::string& previousType)
+{
+    const FxToken& t = tokens[i];
+    if (t.kind != FxTok::Ident || !AfterColon(tokens, i))
+        return t.text;
+    if (t.Is("POSITION") || t.Is("POSITION0") || t.Is("position") || t.Is("Position"))
+        return "SV_Position";
+    if (stage == FxStage::Pixel && (t.Is("VPOS") || t.Is("vpos"))) {
+        previousType = "float4";
+        return "SV_Position";
+    }
+    if (stage == FxStage::Pixel && (t.Is("DEPTH") || t.Is("DEPTH0")))
+        return "SV_Depth";
+    return t.text;
+}
+
+void AppendTokens(HlslText& out, const std::vector<FxToken>& tokens, FxStage stage)
+{
+    uint32_t file = UINT32_MAX, line = 0;
+    std::vector<std::string> texts(tokens.size());
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        std::string typeOverride;
+        texts[i] = RewriteToken(tokens, i, stage, typeOverride);
+        if (!typeOverride.empty() && i >= 3 && tokens[i - 3].kind == FxTok::Ident)
+            texts[i - 3] = typeOverride;  // "float2 vpos : VPOS" -> "float4 vpos : SV_Position"
+    }
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const FxToken& t = tokens[i];
+        if (t.file != file || t.line != line || t.kind == FxTok::Directive) {
+            out.text += '\n';
+            out.origins.emplace_back(t.file, t.line);
+            file = t.file;
+            line = t.line;
+        } else {
+            out.text += ' ';
+        }
+        out.text += texts[i];
+        if (t.kind == FxTok::Directive) {
+            out.text += '\n';
+            out.origins.emplace_back(t.file, t.line);
+            line = 0;
+        }
+    }
+}
+
+const FxFunction* FindEntry(const FxParsed& parsed, const FxShaderEntry& entry)
+{
+    const FxFunction* fallback = nullptr;
+    for (const FxFunction& f : parsed.functions) {
+        if (f.name != entry.function)
+            continue;
+        size_t uniforms = 0;
+        for (const FxFunctionParam& p : f.params)
+            uniforms += p.uniform;
+        if (uniforms == entry.arguments.size())
+            return &f;
+        if (f.params.size() >= entry.arguments.size())
+            fallback = &f;
+    }
+    return fallback;
+}
+
+// Compile arguments bind to the parameters marked uniform, in order; a
+// function without enough of them binds its parameters that have no semantic.
+std::vector<bool> BoundParameters(const FxFunction& f, size_t count)
+{
+    std::vector<bool> bound(f.params.size(), false);
+    size_t uniforms = 0;
+    for (const FxFunctionParam& p : f.params)
+        uniforms += p.uniform;
+    size_t left = count;
+    for (size_t i = 0; i < f.params.size() && left; ++i) {
+        bool hasSemantic = false;
+        for (const FxToken& t : f.params[i].declaration)
+            hasSemantic = hasSemantic || t.Is(":");
+        if (uniforms >= count ? f.params[i].uniform : !hasSemantic) {
+            bound[i] = true;
+            --left;
+        }
+    }
+    return bound;
+}
+
+std::string Join(const std::vector<FxToken>& tokens)
+{
+    std::string text;
+    for (const FxToken& t : tokens)
+        text += (text.empty() ? "" : " ") + t.text;
+    return text;
+}
+
+// A wrapper entry point that passes the compile arguments.
+bool AppendWrapper(HlslText& out, const FxParsed& parsed, const FxShaderEntry& entry, FxStage stage,
+                   std::string& entryName, FxError& error)
+{
+    entryName = entry.function;
+    const FxFunction* f = FindEntry(parsed, entry);
+    if (f && entry.arguments.empty())
+        return true;
+    if (!f && entry.arguments.empty()) {
+        error = FxError{entry.file, entry.line, "no function '" + entry.function + "' for " + entry.profile};
+        return false;
+    }
+    if (!f) {
+        error = FxError{entry.file, entry.line, "no function '" + entry.function + "' takes " +
+                                                    std::to_string(entry.arguments.size()) + " compile arguments"};
+        return false;
+    }
+    const std::vector<bool> bound = BoundParameters(*f, entry.arguments.size());
+    entryName = "fx_entry";
+    std::vector<FxToken> params;
+    std::string call;
+    size_t argument = 0;
+    for (size_t i = 0; i < f->params.size(); ++i) {
+        call += i ? ", " : "";
+        if (bound[i]) {
+            call += "(" + entry.arguments[argument++] + ")";
+            continue;
+        }
+        if (!params.empty()) {
+            FxToken comma;
+            comma.kind = FxTok::Punct;
+            comma.text = ",";
+            params.push_back(comma);
+        }
+        params.insert(params.end(), f->params[i].declaration.begin(), f->params[i].declaration.end());
+        call += f->params[i].name;
+    }
+    if (argument < entry.arguments.size()) {
+        error = FxError{entry.file, entry.line, "too many compile arguments for '" + entry.function + "'"};
+        return false;
+    }
+    const bool isVoid = f->returnType.size() == 1 && f->returnType[0].Is("void");
+    HlslText signature;
+    AppendTokens(signature, params, stage);
+    for (char& c : signature.text)
+        if (c == '\n')
+            c = ' ';
+    std::string text = Join(f->returnType) + " fx_entry(" + signature.text + ")";
+    if (!f->returnSemantic.empty()) {
+        std::vector<FxToken> semantic(2);
+        semantic[0].kind = FxTok::Punct;
+        semantic[0].text = ":";
+        semantic[1].kind = FxTok::Ident;
+        semantic[1].text = f->returnSemantic;
+        std::string ignored;
+        text += " : " + RewriteToken(semantic, 1, stage, ignored);
+    }
+    text += std::string(" { ") + (isVoid ? "" : "return ") + entry.function + "(" + call + "); }";
+    out.text += "\n" + text;
+    out.origins.emplace_back(entry.file, entry.line);
+    return true;
+}
+
+// glslang reports "ERROR: 0:LINE: message"; map LINE back to the effect file.
+void ReportGlslang(const std::string& log, const HlslText& hlsl, const FxShaderEntry& entry,
+                   const std::vector<std::string>& files, std::vector<std::string>& errors)
+{
+    size_t start = 0;
+    while (start < log.size()) {
+        size_t end = log.find('\n', start);
+        if (end == std::string::npos)
+            end = log.size();
+        const std::string line = log.substr(start, end - start);
+        start = end + 1;
+        if (line.rfind("ERROR: ", 0) != 0)
+            continue;
+        FxError error{entry.file, entry.line, line.substr(7)};
+        const char* text = line.c_str() + 7;
+        char* after = nullptr;
+        std::strtol(text, &after, 10);
+        if (after && *after == ':') {
+            const long number = std::strtol(after + 1, &after, 10);
+            // Line 1 is empty; line N starts after the (N-1)th line break.
+            if (after && *after == ':' && number >= 2 && static_cast<size_t>(number) - 1 <= hlsl.origins.size()) {
+                error.file = hlsl.origins[static_cast<size_t>(number) - 2].first;
+                error.line = hlsl.origins[static_cast<size_t>(number) - 2].second;
+                error.message = after + 1;
+                while (!error.message.empty() && error.message[0] == ' ')
+                    error.message.erase(0, 1);
+            }
+        }
+        if (error.message.rfind("compilation terminated", 0) == 0 || error.message.find("compilation errors") != std::string::npos)
+            continue;
+        errors.push_back(FxFormatMessage(files, error) + " (" + entry.profile + " " + entry.function + ")");
+    }
+    if (errors.empty())
+        errors.push_back(FxFormatMessage(files, FxError{entry.file, entry.line, "cannot compile " + entry.function +
+                                                                                    ": " + log}));
+}
+
+bool CompileEntries(const FxParsed& parsed, FxCompiledEffect& out, FxCompileMessages& messages)
+{
+    for (const FxShaderEntry& entry : parsed.model.shaders) {
+        HlslText hlsl;
+        AppendTokens(hlsl, parsed.hlsl, entry.stage);
+        std::string entryName;
+        FxError error;
+        if (!AppendWrapper(hlsl, parsed, entry, entry.stage, entryName, error)) {
+            messages.errors.push_back(FxFormatMessage(parsed.model.files, error));
+            return false;
+        }
+        FxStageProgram program;
+        std::string log;
+        if (!CompileFxStage(hlsl.text, entry.stage, entryName, program, log)) {
+            ReportGlslang(log, hlsl, entry, parsed.model.files, messages.errors);
+            return false;
+        }
+        out.programs.push_back(std::move(program));
+    }
+    return true;
+}
+
+} // namespace
+
+std::string FxFormatMessage(const std::vector<std::string>& files, const FxError& error)
+{
+    const std::string file = error.file < files.size() ? files[error.file] : std::string("(effect)");
+    if (!error.line)
+        return file + ": " + error.message;
+    return file + "(" + std::to_string(error.line) + "): " + error.message;
+}
+
+bool CompileFxEffect(std::string_view text, const std::string& fileName, const FxIncludeReader& reader,
+                     FxCompiledEffect& out, FxCompileMessages& messages)
+{
+    out = FxCompiledEffect{};
+    FxPreprocessed source;
+    FxError error;
+    if (!PreprocessFx(text, fileName, reader, source, error)) {
+        messages.errors.push_back(FxFormatMessage(source.files, error));
+        return false;
+    }
+    FxParsed parsed;
+    const bool parsedOk = ParseFx(source, parsed, error);
+    for (const FxError& warning : parsed.warnings)
+        messages.warnings.push_back(FxFormatMessage(source.files, warning));
+    if (!parsedOk) {
+        messages.errors.push_back(FxFormatMessage(source.files, error));
+        return false;
+    }
+    if (!CompileEntries(parsed, out, messages))
+        return false;
+    out.model = std::move(parsed.model);
+    return true;
+}
+
+} // namespace GpuFx

@@ -1,0 +1,308 @@
+// HLSL to GLSL 330 through glslang and SPIRV-Cross (see FxShaderCompiler.h).
+#include "Platform/Gpu/Effect/FxShaderCompiler.h"
+
+#include <glslang/Public/ResourceLimits.h>
+#include <glslang/Public/ShaderLang.h>
+#include <glslang/SPIRV/GlslangToSpv.h>
+#include <spirv_cross/spirv_cross_c.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <mutex>
+
+namespace GpuFx {
+
+// ---------------------------------------------------------------------------
+// Semantics
+// ---------------------------------------------------------------------------
+
+uint8_t FxDeclUsage(const std::string& name)
+{
+    static const char* const kUsages[] = {"POSITION", "BLENDWEIGHT", "BLENDINDICES", "NORMAL", "PSIZE",
+                                          "TEXCOORD", "TANGENT",     "BINORMAL",     "TESSFACTOR", "POSITIONT",
+                                          "COLOR",    "FOG",         "DEPTH",        "SAMPLE"};
+    for (size_t i = 0; i < sizeof kUsages / sizeof kUsages[0]; ++i)
+        if (name == kUsages[i])
+            return static_cast<uint8_t>(i);
+    return 255;
+}
+
+void FxSplitSemantic(const std::string& semantic, std::string& name, uint32_t& index)
+{
+    std::string upper;
+    for (char c : semantic)
+        upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    size_t digits = upper.size();
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(upper[digits - 1])))
+        --digits;
+    index = digits < upper.size() ? static_cast<uint32_t>(std::min(std::atoi(upper.c_str() + digits), 255)) : 0u;
+    name = upper.substr(0, digits);
+    if (name == "SV_POSITION")
+        name = "POSITION";
+    else if (name == "SV_TARGET")
+        name = "COLOR";
+    else if (name.rfind("SV_", 0) == 0)
+        name = name.substr(3);
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// glslang
+// ---------------------------------------------------------------------------
+
+void InitialiseGlslangOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { glslang::InitializeProcess(); });
+}
+
+bool HlslToSpirv(const std::string& hlsl, FxStage stage, const std::string& entry, std::vector<uint32_t>& spirv,
+                 std::string& log)
+{
+    InitialiseGlslangOnce();
+    const EShLanguage language = stage == FxStage::Vertex ? EShLangVertex : EShLangFragment;
+    glslang::TShader shader(language);
+    const char* text = hlsl.c_str();
+    const int length = static_cast<int>(hlsl.size());
+    shader.setStringsWithLengths(&text, &length, 1);
+    shader.setEntryPoint(entry.c_str());
+    shader.setEnvInput(glslang::EShSourceHlsl, language, glslang::EShClientOpenGL, 100);
+    shader.setEnvClient(glslang::EShClientOpenGL, glslang::EShTargetOpenGL_450);
+    shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
+    shader.setEnvTargetHlslFunctionality1();
+    shader.setAutoMapLocations(true);
+    shader.setAutoMapBindings(true);
+    const auto messages = static_cast<EShMessages>(EShMsgSpvRules | EShMsgVulkanRules | EShMsgReadHlsl |
+                                                   EShMsgHlslDX9Compatible);
+    if (!shader.parse(GetDefaultResources(), 100, false, messages)) {
+        log = shader.getInfoLog();
+        return false;
+    }
+    glslang::TProgram program;
+    program.addShader(&shader);
+    if (!program.link(messages)) {
+        log = program.getInfoLog();
+        return false;
+    }
+    glslang::SpvOptions options;
+    options.validate = false;
+    glslang::GlslangToSpv(*program.getIntermediate(language), spirv, &options);
+    return !spirv.empty();
+}
+
+// ---------------------------------------------------------------------------
+// SPIRV-Cross
+// ---------------------------------------------------------------------------
+
+struct ContextDeleter {
+    void operator()(spvc_context_s* context) const { spvc_context_destroy(context); }
+};
+using Context = std::unique_ptr<spvc_context_s, ContextDeleter>;
+
+std::string SemanticOf(spvc_compiler compiler, spvc_variable_id id)
+{
+    const char* semantic = spvc_compiler_get_decoration_string(compiler, id, SpvDecorationUserSemantic);
+    std::string name;
+    uint32_t index = 0;
+    FxSplitSemantic(semantic ? semantic : "", name, index);
+    return name + std::to_string(index);
+}
+
+std::string GlslTypeOf(spvc_compiler compiler, spvc_type_id typeId)
+{
+    const spvc_type type = spvc_compiler_get_type_handle(compiler, typeId);
+    const unsigned size = spvc_type_get_vector_size(type);
+    const spvc_basetype base = spvc_type_get_basetype(type);
+    const char* prefix = base == SPVC_BASETYPE_INT32 ? "i" : base == SPVC_BASETYPE_UINT32 ? "u" : "";
+    if (size <= 1)
+        return base == SPVC_BASETYPE_INT32 ? "int" : base == SPVC_BASETYPE_UINT32 ? "uint" : "float";
+    return std::string(prefix) + "vec" + std::to_string(size);
+}
+
+const spvc_reflected_resource* Resources(spvc_resources resources, spvc_resource_type type, size_t& count)
+{
+    const spvc_reflected_resource* list = nullptr;
+    count = 0;
+    spvc_resources_get_resource_list_for_type(resources, type, &list, &count);
+    return list;
+}
+
+void RenameInterface(spvc_compiler compiler, spvc_resources resources, FxStageProgram& out)
+{
+    size_t count = 0;
+    const spvc_reflected_resource* inputs = Resources(resources, SPVC_RESOURCE_TYPE_STAGE_INPUT, count);
+    for (size_t i = 0; i < count; ++i) {
+        const std::string semantic = SemanticOf(compiler, inputs[i].id);
+        spvc_compiler_unset_decoration(compiler, inputs[i].id, SpvDecorationLocation);
+        if (out.stage == FxStage::Vertex) {
+            std::string name;
+            uint32_t index = 0;
+            FxSplitSemantic(semantic, name, index);
+            const std::string glslName = "fx_in_" + semantic;
+            spvc_compiler_set_name(compiler, inputs[i].id, glslName.c_str());
+            out.inputs.push_back({glslName, FxDeclUsage(name), static_cast<uint8_t>(index)});
+        } else {
+            spvc_compiler_set_name(compiler, inputs[i].id, ("fx_v_" + semantic).c_str());
+            out.varyings.push_back(semantic);
+            out.varyingTypes.push_back(GlslTypeOf(compiler, inputs[i].type_id));
+        }
+    }
+    const spvc_reflected_resource* outputs = Resources(resources, SPVC_RESOURCE_TYPE_STAGE_OUTPUT, count);
+    for (size_t i = 0; i < count; ++i) {
+        const std::string semantic = SemanticOf(compiler, outputs[i].id);
+        if (out.stage == FxStage::Vertex) {
+            spvc_compiler_unset_decoration(compiler, outputs[i].id, SpvDecorationLocation);
+            spvc_compiler_set_name(compiler, outputs[i].id, ("fx_v_" + semantic).c_str());
+            out.varyings.push_back(semantic);
+            out.varyingTypes.push_back(GlslTypeOf(compiler, outputs[i].type_id));
+        } else {
+            std::string name;
+            uint32_t index = 0;
+            FxSplitSemantic(semantic, name, index);
+            spvc_compiler_set_decoration(compiler, outputs[i].id, SpvDecorationLocation, index);
+            spvc_compiler_set_name(compiler, outputs[i].id, ("fx_Target" + std::to_string(index)).c_str());
+        }
+    }
+}
+
+// Bindings are assigned by the program after linking, by name.
+void ClearBindings(spvc_compiler compiler, spvc_resources resources, FxStageProgram& out)
+{
+    size_t count = 0;
+    const spvc_reflected_resource* blocks = Resources(resources, SPVC_RESOURCE_TYPE_UNIFORM_BUFFER, count);
+    for (size_t b = 0; b < count; ++b) {
+        spvc_compiler_unset_decoration(compiler, blocks[b].id, SpvDecorationBinding);
+        spvc_compiler_unset_decoration(compiler, blocks[b].id, SpvDecorationDescriptorSet);
+        spvc_compiler_set_name(compiler, blocks[b].id, "fx_Globals");
+    }
+    const spvc_reflected_resource* samplers = Resources(resources, SPVC_RESOURCE_TYPE_SAMPLED_IMAGE, count);
+    for (size_t i = 0; i < count; ++i) {
+        spvc_compiler_unset_decoration(compiler, samplers[i].id, SpvDecorationBinding);
+        spvc_compiler_unset_decoration(compiler, samplers[i].id, SpvDecorationDescriptorSet);
+        out.samplers.push_back(samplers[i].name);
+    }
+}
+
+// The Direct3D alpha test, appended to every pixel program that has the
+// uniform block (the front end declares fx_AlphaTest among the globals).
+void AppendAlphaTest(std::string& glsl)
+{
+    const size_t at = glsl.rfind("void main()");
+    if (at == std::string::npos || glsl.find("fx_Target0") == std::string::npos ||
+        glsl.find("fx_AlphaTest") == std::string::npos)
+        return;
+    glsl.replace(at, 11, "void fx_main()");
+    glsl +=
+        "\nvoid main()\n{\n    fx_main();\n"
+        "    int f = int(fx_Globals.fx_AlphaTest.x);\n"
+        "    float a = fx_Target0.a, r = fx_Globals.fx_AlphaTest.y;\n"
+        "    bool pass = f == 0 || f == 8 || (f == 2 && a < r) || (f == 3 && a == r) || (f == 4 && a <= r) ||\n"
+        "        (f == 5 && a > r) || (f == 6 && a != r) || (f == 7 && a >= r);\n"
+        "    if (!pass)\n        discard;\n}\n";
+}
+
+bool SpirvToGlsl(const std::vector<uint32_t>& spirv, FxStageProgram& out, std::string& log)
+{
+    spvc_context raw = nullptr;
+    if (spvc_context_create(&raw) != SPVC_SUCCESS)
+        return false;
+    Context context(raw);
+    spvc_parsed_ir ir = nullptr;
+    spvc_compiler compiler = nullptr;
+    spvc_compiler_options options = nullptr;
+    spvc_resources resources = nullptr;
+    const char* glsl = nullptr;
+    if (spvc_context_parse_spirv(raw, spirv.data(), spirv.size(), &ir) != SPVC_SUCCESS ||
+        spvc_context_create_compiler(raw, SPVC_BACKEND_GLSL, ir, SPVC_CAPTURE_MODE_TAKE_OWNERSHIP, &compiler) !=
+            SPVC_SUCCESS ||
+        spvc_compiler_create_compiler_options(compiler, &options) != SPVC_SUCCESS) {
+        log = spvc_context_get_last_error_string(raw);
+        return false;
+    }
+    spvc_compiler_options_set_uint(options, SPVC_COMPILER_OPTION_GLSL_VERSION, 330);
+    spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_ES, SPVC_FALSE);
+    spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_VULKAN_SEMANTICS, SPVC_FALSE);
+    spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_ENABLE_420PACK_EXTENSION, SPVC_FALSE);
+    spvc_compiler_install_compiler_options(compiler, options);
+    if (spvc_compiler_create_shader_resources(compiler, &resources) != SPVC_SUCCESS) {
+        log = spvc_context_get_last_error_string(raw);
+        return false;
+    }
+    RenameInterface(compiler, resources, out);
+    ClearBindings(compiler, resources, out);
+    if (spvc_compiler_compile(compiler, &glsl) != SPVC_SUCCESS) {
+        log = spvc_context_get_last_error_string(raw);
+        return false;
+    }
+    out.glsl = glsl;
+    if (out.stage == FxStage::Pixel)
+        AppendAlphaTest(out.glsl);
+    return true;
+}
+
+} // namespace
+
+bool CompileFxStage(const std::string& hlsl, FxStage stage, const std::string& entry, FxStageProgram& out,
+                    std::string& log)
+{
+    out = FxStageProgram{};
+    out.stage = stage;
+    std::vector<uint32_t> spirv;
+    return HlslToSpirv(hlsl, stage, entry, spirv, log) && SpirvToGlsl(spirv, out, log);
+}
+
+// ---------------------------------------------------------------------------
+// Pass-through stages
+// ---------------------------------------------------------------------------
+
+FxStageProgram FxPassThroughVertex(const FxStageProgram& pixel)
+{
+    FxStageProgram stage;
+    stage.stage = FxStage::Vertex;
+    std::string body;
+    stage.glsl = "#version 330\nin vec4 fx_in_POSITION0;\n";
+    stage.inputs.push_back({"fx_in_POSITION0", 0, 0});
+    for (size_t i = 0; i < pixel.varyings.size(); ++i) {
+        const std::string& semantic = pixel.varyings[i];
+        const std::string& type = pixel.varyingTypes[i];
+        std::string name;
+        uint32_t index = 0;
+        FxSplitSemantic(semantic, name, index);
+        const uint8_t usage = FxDeclUsage(name);
+        const bool isFloat = type == "float" || type.rfind("vec", 0) == 0;
+        stage.glsl += (isFloat ? "out " : "flat out ") + type + " fx_v_" + semantic + ";\n";
+        stage.varyings.push_back(semantic);
+        stage.varyingTypes.push_back(type);
+        if ((usage == 5 || usage == 10) && isFloat) {
+            stage.glsl += "in " + type + " fx_in_" + semantic + ";\n";
+            stage.inputs.push_back({"fx_in_" + semantic, usage, static_cast<uint8_t>(index)});
+            body += "    fx_v_" + semantic + " = fx_in_" + semantic + ";\n";
+        } else {
+            body += "    fx_v_" + semantic + " = " + type + "(0);\n";
+        }
+    }
+    stage.glsl += "void main()\n{\n    gl_Position = fx_in_POSITION0;\n" + body + "}\n";
+    return stage;
+}
+
+FxStageProgram FxPassThroughPixel(const FxStageProgram& vertex)
+{
+    FxStageProgram stage;
+    stage.stage = FxStage::Pixel;
+    bool hasColour = false;
+    for (size_t i = 0; i < vertex.varyings.size(); ++i)
+        hasColour = hasColour || (vertex.varyings[i] == "COLOR0" && vertex.varyingTypes[i] == "vec4");
+    stage.glsl = "#version 330\nlayout(location = 0) out vec4 fx_Target0;\n";
+    if (hasColour) {
+        stage.glsl += "in vec4 fx_v_COLOR0;\n";
+        stage.varyings.push_back("COLOR0");
+        stage.varyingTypes.push_back("vec4");
+    }
+    stage.glsl += std::string("void main()\n{\n    fx_Target0 = ") + (hasColour ? "fx_v_COLOR0" : "vec4(1.0)") +
+                  ";\n}\n";
+    return stage;
+}
+
+} // namespace GpuFx
