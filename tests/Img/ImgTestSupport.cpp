@@ -96,6 +96,22 @@ CImgMem MakeArgb(uint32_t width, uint32_t height, const std::vector<uint32_t>& p
     return ::testing::AssertionSuccess();
 }
 
+double MeanChannelError(const std::vector<uint32_t>& actual, const std::vector<uint32_t>& expected,
+                        uint32_t ignoreMask)
+{
+    double total = 0;
+    size_t count = 0;
+    for (size_t i = 0; i < std::min(actual.size(), expected.size()); ++i) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            if (ignoreMask >> shift & 255)
+                continue;
+            total += std::abs(int(actual[i] >> shift & 255) - int(expected[i] >> shift & 255));
+            ++count;
+        }
+    }
+    return actual.size() == expected.size() && count ? total / double(count) : 1e9;
+}
+
 Bytes& Bytes::U8(uint32_t v)
 {
     data.push_back(uint8_t(v));

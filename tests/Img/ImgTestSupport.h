@@ -33,6 +33,10 @@ CImgMem MakeArgb(uint32_t width, uint32_t height, const std::vector<uint32_t>& p
 ::testing::AssertionResult PixelsNear(const std::vector<uint32_t>& actual, const std::vector<uint32_t>& expected,
                                       uint32_t tolerance, uint32_t ignoreMask = 0);
 
+// Mean absolute difference per channel (channels in ignoreMask left out).
+double MeanChannelError(const std::vector<uint32_t>& actual, const std::vector<uint32_t>& expected,
+                        uint32_t ignoreMask = 0);
+
 // Little-endian byte building for hand-made files.
 struct Bytes {
     std::vector<uint8_t> data;
