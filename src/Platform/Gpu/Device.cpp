@@ -357,14 +357,13 @@ void CDevice::Clear(uint32_t flags, uint32_t argb, float depth, uint8_t stencil)
 
 bool CDevice::CopyBackBuffer(CTexture& target)
 {
-    if (target.Kind() != ETextureKind::Tex2D || target.Width() != m_backWidth ||
-        target.Height() != m_backHeight || !FormatInfo(target.Format()).renderable)
+    if (target.Kind() != ETextureKind::Tex2D || !FormatInfo(target.Format()).renderable)
         return false;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_backFramebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_scratchFramebuffer);
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.Handle(), 0);
     glDisable(GL_SCISSOR_TEST);
-    glBlitFramebuffer(0, 0, m_backWidth, m_backHeight, 0, 0, m_backWidth, m_backHeight, GL_COLOR_BUFFER_BIT,
+    glBlitFramebuffer(0, 0, m_backWidth, m_backHeight, 0, 0, target.Width(), target.Height(), GL_COLOR_BUFFER_BIT,
                       GL_NEAREST);
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     m_boundFramebuffer = ~0u;

@@ -110,7 +110,8 @@ public:
     void DrawIndexed(EPrimitive primitive, unsigned startIndex, unsigned primitiveCount,
                      unsigned instances = 1);
 
-    // Copies the back buffer into level 0 of a 2D render target of equal size.
+    // Copies the back buffer into level 0 of a 2D colour texture, stretched
+    // without filtering when the sizes differ.
     bool CopyBackBuffer(CTexture& target);
     // Reads the back buffer as A8R8G8B8 (B, G, R, A bytes), top row first.
     bool ReadBackBuffer(std::vector<uint8_t>& pixels);

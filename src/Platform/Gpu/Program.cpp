@@ -156,6 +156,7 @@ std::unique_ptr<CProgram> CProgram::Create(CDevice& device, const SProgramSource
                                            std::string* errors)
 {
     std::unique_ptr<CProgram> program(new CProgram());
+    program->m_device = &device;
     if (!program->Link(source, !device.Caps().clipControl, errors))
         return nullptr;
     program->ReflectBlock(source.blockName);
@@ -166,6 +167,7 @@ std::unique_ptr<CProgram> CProgram::Create(CDevice& device, const SProgramSource
 
 CProgram::~CProgram()
 {
+    m_device->ForgetProgram(this);
     if (m_blockBuffer)
         glDeleteBuffers(1, &m_blockBuffer);
     if (m_program)

@@ -179,6 +179,7 @@ private:
     void ReflectSamplers();
     uint8_t* ElementAddress(const SConstant& constant, uint32_t element, uint32_t bytes);
 
+    CDevice* m_device = nullptr;
     unsigned m_program = 0;
     unsigned m_blockBuffer = 0;
     int m_pixelShiftLocation = -1;

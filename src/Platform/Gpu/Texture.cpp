@@ -172,17 +172,23 @@ bool CTexture::Upload(int level, int face, const void* data, size_t rowPitch)
     return glGetError() == GL_NO_ERROR;
 }
 
-bool CTexture::ReadBack(std::vector<uint8_t>& pixels) const
+bool CTexture::ReadBack(std::vector<uint8_t>& pixels, int level, int face) const
 {
     const SFormatInfo& info = FormatInfo(m_format);
-    if (m_kind != ETextureKind::Tex2D || info.compressed)
+    if (m_kind == ETextureKind::Depth || level < 0 || level >= m_levels || face < 0 ||
+        face >= (m_kind == ETextureKind::Cube ? 6 : 1))
         return false;
+    const int w = LevelSide(m_width, level), h = LevelSide(m_height, level);
+    const GLenum faceTarget = m_kind == ETextureKind::Cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
     const bool packed = m_format == EFormat::A4L4;
-    std::vector<uint8_t> stored(static_cast<size_t>(m_width) * static_cast<size_t>(m_height) * (packed ? 2 : info.bytesPerBlock));
+    std::vector<uint8_t> stored(packed ? static_cast<size_t>(w) * static_cast<size_t>(h) * 2 : LevelBytes(m_format, w, h));
     glActiveTexture(kWorkUnit);
-    glBindTexture(GL_TEXTURE_2D, m_texture);
-    glGetTexImage(GL_TEXTURE_2D, 0, info.format, info.type, stored.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindTexture(Target(), m_texture);
+    if (info.compressed)
+        glGetCompressedTexImage(faceTarget, level, stored.data());
+    else
+        glGetTexImage(faceTarget, level, info.format, info.type, stored.data());
+    glBindTexture(Target(), 0);
     if (packed) {
         pixels.resize(stored.size() / 2);
         for (size_t i = 0; i < pixels.size(); ++i)

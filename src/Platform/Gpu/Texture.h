@@ -54,9 +54,9 @@ public:
     // Replaces one level (face 0..5 of a cube: +X, -X, +Y, -Y, +Z, -Z) from
     // memory in the format's layout with the given row pitch.
     bool Upload(int level, int face, const void* data, size_t rowPitch);
-    // Reads level 0 (2D only, uncompressed formats) in the format's layout,
+    // Reads one level of a face in the format's layout (DXT as blocks),
     // tightly packed, top row first.
-    bool ReadBack(std::vector<uint8_t>& pixels) const;
+    bool ReadBack(std::vector<uint8_t>& pixels, int level = 0, int face = 0) const;
     // Regenerates the levels below 0 from level 0.
     void GenerateMipmaps();
 

@@ -190,17 +190,20 @@ TEST(GpuRaster, ClearHonoursViewportAndScissor)
     EXPECT_EQ(Pixel(pixels, 64, 20, 3), 0xFF0000FFu);
 }
 
-TEST(GpuRaster, BackBufferCopiesOnlyAtEqualSize)
+TEST(GpuRaster, BackBufferCopiesKeepOrientation)
 {
     Gpu::CDevice& device = Device();
     device.Clear(Gpu::CLEAR_COLOR, 0xFF123456, 1.0f, 0);
-    auto same = Target(device, 64, 64);
-    auto other = Target(device, 32, 64);
-    EXPECT_FALSE(device.CopyBackBuffer(*other));
-    ASSERT_TRUE(device.CopyBackBuffer(*same));
+    device.SetViewport({0, 0, 64, 16});
+    device.Clear(Gpu::CLEAR_COLOR, 0xFFABCDEF, 1.0f, 0);
+    auto copy = Target(device, 64, 64);
+    ASSERT_TRUE(device.CopyBackBuffer(*copy));
     std::vector<uint8_t> pixels;
-    ASSERT_TRUE(same->ReadBack(pixels));
-    EXPECT_EQ(Pixel(pixels, 64, 63, 63), 0xFF123456u);
+    ASSERT_TRUE(copy->ReadBack(pixels));
+    EXPECT_EQ(Pixel(pixels, 64, 5, 15), 0xFFABCDEFu);
+    EXPECT_EQ(Pixel(pixels, 64, 63, 16), 0xFF123456u);
+    auto luminance = Gpu::CTexture::Create2D(device, Gpu::EFormat::L8, 64, 64, 1, 0);
+    EXPECT_FALSE(device.CopyBackBuffer(*luminance));
 }
 
 } // namespace
