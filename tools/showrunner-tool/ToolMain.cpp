@@ -9,6 +9,8 @@
 namespace {
 
 const ToolCommand kCommands[] = {
+    {"image", "print what an image file holds, or convert it to another format or file type", CmdImage},
+    {"music", "print a music file's rate, length and spectrum bands at a time", CmdMusic},
     {"pack", "list, extract or create demo packages (*.dat)", CmdPack},
     {"xml", "parse an XML file and write it back as the player reads it", CmdXml},
 };

@@ -1,0 +1,110 @@
+// Audio costs: decoding speed as a multiple of real time for MP3 and Ogg, a
+// sample-exact MP3 seek, and one spectrum read (FFT of the heard 1024 frames
+// plus the band folding the curves use). Needs ffmpeg for its input files.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Demo/Music.h"
+#include "Platform/Audio/Audio.h"
+#include "Platform/Audio/Decoder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSeconds = 30;
+
+// Thirty seconds of a rich signal (two tones, a sweep and noise), written once.
+const fs::path& InputFile(const char* extension)
+{
+    static const fs::path dir = [] {
+        fs::path d = fs::temp_directory_path() / ("showrunner-bench-audio-" + std::to_string(getpid()));
+        fs::create_directories(d);
+        return d;
+    }();
+    static std::vector<fs::path> made;
+    const fs::path path = dir / (std::string("music.") + extension);
+    if (!fs::exists(path)) {
+        const std::string codec = std::string(extension) == "ogg" ? "-c:a libvorbis -q:a 5" : "-c:a libmp3lame -q:a 2";
+        const std::string expr = "0.3*sin(2*PI*440*t)+0.2*sin(2*PI*(100+50*t)*t)+0.1*(random(0)-0.5)";
+        const std::string command = "ffmpeg -hide_banner -loglevel error -y -f lavfi -i 'aevalsrc=" + expr + "|" +
+                                    expr + ":s=44100:d=" + std::to_string(kSeconds) + "' " + codec + " " +
+                                    path.string();
+        if (std::system(command.c_str()) != 0)
+            std::fprintf(stderr, "bench_audio: ffmpeg failed: %s\n", command.c_str());
+    }
+    return path;
+}
+
+void Decode(benchmark::State& state, const char* extension)
+{
+    const fs::path& path = InputFile(extension);
+    std::vector<float> chunk(4096 * 2);
+    double audioSeconds = 0.0;
+    for (auto _ : state) {
+        int error = 0;
+        auto decoder = Audio::OpenDecoder(Audio::OpenFileSource(path.string()), &error);
+        if (!decoder) {
+            state.SkipWithError("cannot open the input");
+            return;
+        }
+        uint64_t frames = 0;
+        for (size_t got; (got = decoder->Read(chunk.data(), 4096)) > 0;)
+            frames += got;
+        audioSeconds += static_cast<double>(frames) / decoder->Rate();
+    }
+    // Audio seconds decoded per second of wall time: the multiple of real time.
+    state.counters["x_realtime"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
+}
+
+void BM_DecodeMp3(benchmark::State& state) { Decode(state, "mp3"); }
+void BM_DecodeOgg(benchmark::State& state) { Decode(state, "ogg"); }
+BENCHMARK(BM_DecodeMp3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeOgg)->Unit(benchmark::kMillisecond);
+
+// A seek to a varying exact frame of an MP3, with the frames decoded ahead of it.
+void BM_SeekMp3(benchmark::State& state)
+{
+    int error = 0;
+    auto decoder = Audio::OpenDecoder(Audio::OpenFileSource(InputFile("mp3").string()), &error);
+    if (!decoder) {
+        state.SkipWithError("cannot open the input");
+        return;
+    }
+    uint64_t frame = 12345;
+    float buffer[2 * 64];
+    for (auto _ : state) {
+        frame = (frame * 7919 + 104729) % (decoder->LengthFrames() - 64);
+        decoder->Seek(frame);
+        benchmark::DoNotOptimize(decoder->Read(buffer, 64));
+    }
+}
+BENCHMARK(BM_SeekMp3)->Unit(benchmark::kMicrosecond);
+
+// One spectrum read as a frame does it: FFT of the heard window and the bands.
+void BM_SpectrumRead(benchmark::State& state)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    CMusic music;
+    music.SetMusicFile(InputFile("ogg").string());
+    if (!music.GetStream()) {
+        state.SkipWithError("cannot open the input");
+        return;
+    }
+    music.Seek(10.0f);
+    for (auto _ : state) {
+        music.MarkSpectrumStale();
+        benchmark::DoNotOptimize(music.SpectrumBand(2));
+    }
+}
+BENCHMARK(BM_SpectrumRead)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
