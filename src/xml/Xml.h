@@ -5,11 +5,15 @@
 // Usage: XmlLoadFile(path) or XmlParseBuffer(data, size) give the root, or
 // null when the input breaks a rule; XmlCreateNode() gives an empty root to
 // build on with SetName/AddChild/SetAttribute, then Write or Save. The caller
-// owns the root (XmlNodePtr); a node owns its children, so dropping the root
-// destroys the whole tree. Nodes are not shared and not reference-counted.
+// owns the root (XmlNodePtr); the whole tree lives in memory the root owns,
+// so dropping the root destroys the tree. Nodes are not shared and not
+// reference-counted; children cannot be detached.
 //
 // Text is UTF-8 everywhere. Input bytes are read as UTF-8: a malformed byte
 // (including FE and FF) becomes U+FFFD, so a tree always holds valid UTF-8.
+// Strings are zero-terminated: a zero byte in the input ends the name, value
+// or text it appears in (the rest of it is dropped). Inputs of 4 GiB or more
+// are refused.
 // Strings returned by a node point into it and stay valid until that node is
 // changed or the tree is destroyed.
 //
@@ -25,10 +29,10 @@
 #include <cstddef>
 #include <cstdarg>
 #include <memory>
-#include <memory_resource>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "xml/XmlArena.h"
 
 class IXmlNode {
 public:
@@ -69,21 +73,12 @@ constexpr size_t kXmlMaxWrittenBytes = 2047;    // longest value or text the wri
 namespace IXml {
 
 class CXmlParser;
+struct XmlTreeDelete;
 
-// The only node implementation. Every node of a tree allocates its strings,
-// arrays and children from one arena owned by the root, so parsing a large
-// document costs few heap allocations; the arena is released with the root.
+// The only node implementation. All nodes of a tree live in the arena that
+// the root owns (see XmlArena.h); a node's children are owned through it.
 class CXmlNode final : public IXmlNode {
-    struct PassKey {};  // lets only this class and the parser create nodes
-
 public:
-    // A root with its own arena; arenaHint is the expected tree size in bytes.
-    explicit CXmlNode(size_t arenaHint = 0);
-    CXmlNode(PassKey, std::pmr::memory_resource* arena);
-    ~CXmlNode();
-    CXmlNode(const CXmlNode&) = delete;
-    CXmlNode& operator=(const CXmlNode&) = delete;
-
     const char* GetAttribute(std::string_view name, const char* def) const override;
     void SetAttribute(std::string_view name, const char* format, ...) override;
     void SetAttributeV(std::string_view name, const char* format, va_list args);
@@ -92,45 +87,48 @@ public:
     int GetChildCount() const override;
     IXmlNode* AddChild(std::string_view name, int index) override;
     unsigned GetLine() const override { return m_line; }
-    const char* GetName() const override { return m_name.c_str(); }
+    const char* GetName() const override { return m_name; }
     void SetName(std::string_view name) override;
     void Write(std::string& out) const override;
     bool Save(std::string_view path) const override;
-    const char* GetText() const override { return m_hasText ? m_text.c_str() : nullptr; }
+    const char* GetText() const override { return m_text; }
     void SetText(std::string_view text) override;
 
     int GetAttributeCount() const { return static_cast<int>(m_attributes.size()); }
 
+    // A new empty root with its own arena, first sized for about arenaHint bytes.
+    static std::unique_ptr<CXmlNode, XmlTreeDelete> CreateRoot(size_t arenaHint);
+
 private:
     friend class CXmlParser;
+    friend struct XmlTreeDelete;
 
     struct Attribute {
-        std::pmr::string name;
-        std::pmr::string value;
+        const char* name;
+        const char* value;
     };
-    // Children live in the arena: destroy them in place, the arena keeps the memory.
-    struct ArenaDelete {
-        void operator()(CXmlNode* node) const;
-    };
-    using ChildPtr = std::unique_ptr<CXmlNode, ArenaDelete>;
 
-    CXmlNode* NewChild();
-    Attribute& AppendAttribute();
+    explicit CXmlNode(CXmlArena* arena) : m_arena(arena) {}
+    CXmlNode* NewNode() const;
+    const char* Copy(std::string_view text) const { return XmlCopyString(*m_arena, text); }
     void WriteAt(std::string& out, size_t indent) const;
 
-    std::unique_ptr<std::pmr::monotonic_buffer_resource> m_ownedArena;  // root only; destroyed last
-    std::pmr::memory_resource* m_arena;                                  // the tree's arena
-    std::pmr::vector<Attribute> m_attributes;                            // document order, duplicates kept
-    std::pmr::vector<ChildPtr> m_children;                               // document order
-    std::pmr::string m_name;
-    std::pmr::string m_text;
-    bool m_hasText = false;
+    CXmlArena* m_arena;                 // the tree's memory; owned by the root's XmlNodePtr
+    TXmlArray<Attribute> m_attributes;  // document order, duplicates kept
+    TXmlArray<CXmlNode*> m_children;    // document order
+    const char* m_name = "";
+    const char* m_text = nullptr;       // null: no text (distinct from empty)
     unsigned m_line = 0;
+};
+
+// Destroys a whole tree given its root: releases the arena that holds it.
+struct XmlTreeDelete {
+    void operator()(CXmlNode* root) const;
 };
 
 } // namespace IXml
 
-using XmlNodePtr = std::unique_ptr<IXml::CXmlNode>;
+using XmlNodePtr = std::unique_ptr<IXml::CXmlNode, IXml::XmlTreeDelete>;
 
 // Reads and parses a file on disk (never from a mounted package). Null when the
 // file cannot be opened or its byte-order mark or declaration is bad (no

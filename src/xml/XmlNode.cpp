@@ -1,48 +1,35 @@
 // Node operations of the XML tree: attributes, children, name and text.
-#include "xml/Xml.h"
+#include <new>
 
 #include "Log/Log.h"
 #include "Rtl/Str.h"
+#include "xml/Xml.h"
 
 namespace IXml {
 
-CXmlNode::CXmlNode(size_t arenaHint)
-    : m_ownedArena(std::make_unique<std::pmr::monotonic_buffer_resource>(arenaHint > 0 ? arenaHint : 1024)),
-      m_arena(m_ownedArena.get()),
-      m_attributes(m_arena),
-      m_children(m_arena),
-      m_name(m_arena),
-      m_text(m_arena)
+static_assert(std::is_trivially_destructible_v<CXmlNode>, "arena nodes are released without destructor calls");
+
+std::unique_ptr<CXmlNode, XmlTreeDelete> CXmlNode::CreateRoot(size_t arenaHint)
 {
+    auto* arena = new CXmlArena(arenaHint > 0 ? arenaHint : 1024);
+    return std::unique_ptr<CXmlNode, XmlTreeDelete>(new (arena->allocate(sizeof(CXmlNode), alignof(CXmlNode))) CXmlNode(arena));
 }
 
-CXmlNode::CXmlNode(PassKey, std::pmr::memory_resource* arena)
-    : m_arena(arena), m_attributes(arena), m_children(arena), m_name(arena), m_text(arena)
+void XmlTreeDelete::operator()(CXmlNode* root) const
 {
+    delete root->m_arena;
 }
 
-CXmlNode::~CXmlNode() = default;
-
-void CXmlNode::ArenaDelete::operator()(CXmlNode* node) const
+CXmlNode* CXmlNode::NewNode() const
 {
-    std::pmr::polymorphic_allocator<CXmlNode>(node->m_arena).delete_object(node);
-}
-
-CXmlNode* CXmlNode::NewChild()
-{
-    return std::pmr::polymorphic_allocator<CXmlNode>(m_arena).new_object<CXmlNode>(PassKey{}, m_arena);
-}
-
-CXmlNode::Attribute& CXmlNode::AppendAttribute()
-{
-    return m_attributes.emplace_back(Attribute{std::pmr::string(m_arena), std::pmr::string(m_arena)});
+    return new (m_arena->allocate(sizeof(CXmlNode), alignof(CXmlNode))) CXmlNode(m_arena);
 }
 
 const char* CXmlNode::GetAttribute(std::string_view name, const char* def) const
 {
     for (const Attribute& attribute : m_attributes)
         if (attribute.name == name)
-            return attribute.value.c_str();
+            return attribute.value;
     return def;
 }
 
@@ -56,23 +43,21 @@ void CXmlNode::SetAttribute(std::string_view name, const char* format, ...)
 
 void CXmlNode::SetAttributeV(std::string_view name, const char* format, va_list args)
 {
-    const std::string value = Str::TruncateUtf16(LogFormatV(format, args), kXmlMaxAttributeUnits);
+    const char* value = Copy(Str::TruncateUtf16(LogFormatV(format, args), kXmlMaxAttributeUnits));
     for (Attribute& attribute : m_attributes) {
         if (attribute.name == name) {
-            attribute.value.assign(value);
+            attribute.value = value;
             return;
         }
     }
-    Attribute& added = AppendAttribute();
-    added.name.assign(name);
-    added.value.assign(value);
+    m_attributes.Insert(*m_arena, m_attributes.size(), Attribute{Copy(name), value});
 }
 
 IXmlNode* CXmlNode::FindChild(std::string_view name)
 {
-    for (const ChildPtr& child : m_children)
+    for (CXmlNode* child : m_children)
         if (child->m_name == name)
-            return child.get();
+            return child;
     return nullptr;
 }
 
@@ -80,7 +65,7 @@ IXmlNode* CXmlNode::GetChild(int index)
 {
     if (index < 0 || index >= GetChildCount())
         return nullptr;
-    return m_children[static_cast<size_t>(index)].get();
+    return m_children[static_cast<size_t>(index)];
 }
 
 int CXmlNode::GetChildCount() const
@@ -90,28 +75,26 @@ int CXmlNode::GetChildCount() const
 
 IXmlNode* CXmlNode::AddChild(std::string_view name, int index)
 {
-    ChildPtr child(NewChild());
-    child->m_name.assign(name);
-    CXmlNode* added = child.get();
+    CXmlNode* child = NewNode();
+    child->m_name = Copy(name);
     const bool insert = index >= 0 && index < GetChildCount();
-    m_children.insert(insert ? m_children.begin() + index : m_children.end(), std::move(child));
-    return added;
+    m_children.Insert(*m_arena, insert ? static_cast<size_t>(index) : m_children.size(), child);
+    return child;
 }
 
 void CXmlNode::SetName(std::string_view name)
 {
-    m_name.assign(name);
+    m_name = Copy(name);
 }
 
 void CXmlNode::SetText(std::string_view text)
 {
-    m_text.assign(text);
-    m_hasText = true;
+    m_text = Copy(text);
 }
 
 } // namespace IXml
 
 XmlNodePtr XmlCreateNode()
 {
-    return std::make_unique<IXml::CXmlNode>();
+    return IXml::CXmlNode::CreateRoot(0);
 }

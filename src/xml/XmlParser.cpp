@@ -1,11 +1,17 @@
 // Reads a byte buffer into an XML tree, and the entry points that create roots.
 //
-// The parser walks the buffer once. Plain runs of bytes are found with a
-// character-class table and copied in one piece; only entities and non-ASCII
-// bytes take a slower path through a scratch string. The line counter counts
-// carriage returns (line feeds do not count), as error messages report it.
+// The parser copies the input once into the tree's arena and walks the copy.
+// Names, values and texts stay where they are in the copy: the tree points at
+// them, entities are decoded in place (the result is always shorter), and a
+// zero byte is written after each string as soon as the parser has passed
+// the byte it replaces for good. Only text with non-ASCII
+// bytes is copied again, after its UTF-8 has been checked. The line counter
+// counts carriage returns (line feeds do not count), as the error message
+// reports it.
 #include <cstdint>
 #include <cstring>
+#include <span>
+#include <vector>
 
 #include "Log/Log.h"
 #include "Rtl/File.h"
@@ -17,11 +23,14 @@ namespace {
 
 // Character classes, one bit each, for the scanning loops.
 enum : uint8_t {
-    kSpace = 1,        // tab, line feed, carriage return, space
-    kNameEnd = 2,      // whitespace, '/', '=', '>'
-    kDoubleEnd = 4,    // '"' or '&' inside a double-quoted value
-    kSingleEnd = 8,    // '\'' or '&' inside a single-quoted value
-    kTextEnd = 16,     // '<' or '&' inside text
+    kSpace = 1,       // tab, line feed, carriage return, space
+    kNameEnd = 2,     // whitespace, '/', '=', '>': ends a name
+    kDoubleEnd = 4,   // '"' and '&': interrupt a double-quoted value
+    kSingleEnd = 8,   // '\'' and '&': interrupt a single-quoted value
+    kTextEnd = 16,    // '<' and '&': interrupt text
+    kReturn = 32,     // carriage return: counts a line
+    kNonAscii = 64,   // 80..FF: part of a UTF-8 sequence, checked when copied
+    kZero = 128,      // 00: the byte after the end of the input, or a plain zero byte
 };
 
 struct CharClasses {
@@ -30,12 +39,16 @@ struct CharClasses {
     {
         for (unsigned char c : {'\t', '\n', '\r', ' '})
             bits[c] |= kSpace | kNameEnd;
+        bits[static_cast<unsigned char>('\r')] |= kReturn;
         for (unsigned char c : {'/', '=', '>'})
             bits[c] |= kNameEnd;
         bits[static_cast<unsigned char>('"')] |= kDoubleEnd;
         bits[static_cast<unsigned char>('\'')] |= kSingleEnd;
         bits[static_cast<unsigned char>('<')] |= kTextEnd;
         bits[static_cast<unsigned char>('&')] |= kDoubleEnd | kSingleEnd | kTextEnd;
+        for (unsigned c = 0x80; c < 0x100; ++c)
+            bits[c] |= kNonAscii;
+        bits[0] |= kZero;
     }
 };
 constexpr CharClasses kClasses;
@@ -49,27 +62,49 @@ constexpr Entity kEntities[] = {
 };
 constexpr size_t kEntityMaxBytes = 7;  // bytes collected after '&' at most
 
+// A run of input bytes and whether it holds non-ASCII bytes.
+struct ByteRun {
+    uint8_t* data;
+    size_t size;
+    bool ascii;
+    std::string_view Bytes() const { return {reinterpret_cast<const char*>(data), size}; }
+};
+
 } // namespace
 
 // One parse of one buffer; discarded afterwards.
 class CXmlParser {
 public:
     enum class Status { Ok, BadDeclaration, BadElement };
+    struct Result {
+        XmlNodePtr root;  // null on failure
+        Status status;
+        unsigned line;    // carriage returns consumed plus one, where the parse stopped
+    };
 
-    CXmlParser(const uint8_t* data, size_t size) : m_pos(data), m_end(data + size) {}
-
-    // Builds the tree into root; on failure root holds a partial tree.
-    Status Parse(CXmlNode& root)
+    static Result Run(const void* data, size_t size)
     {
-        if (!CheckDeclaration())
-            return Status::BadDeclaration;
-        return ParseElement(root, 1) ? Status::Ok : Status::BadElement;
+        if (!data || size > UINT32_MAX)
+            return {nullptr, Status::BadDeclaration, 1};
+        // The copy plus a tree about as large again fit in the first block.
+        XmlNodePtr root = CXmlNode::CreateRoot(2 * size + 1024);
+        CXmlArena& arena = *root->m_arena;
+        auto* copy = static_cast<uint8_t*>(arena.allocate(size + 1, 1));
+        if (size)
+            std::memcpy(copy, data, size);
+        copy[size] = 0;  // stops every scanning loop; ends a string that ends the input
+        CXmlParser parser(copy, size, arena);
+        Status status = Status::BadDeclaration;
+        if (parser.CheckDeclaration())
+            status = parser.ParseElement(*root, 1) ? Status::Ok : Status::BadElement;
+        if (status != Status::Ok)
+            root.reset();
+        return {std::move(root), status, parser.m_line};
     }
 
-    // Carriage returns consumed so far, plus one.
-    unsigned Line() const { return m_line; }
-
 private:
+    CXmlParser(uint8_t* data, size_t size, CXmlArena& arena) : m_pos(data), m_end(data + size), m_arena(arena) {}
+
     bool AtEnd() const { return m_pos == m_end; }
     bool NextIs(char c) const { return m_pos != m_end && *m_pos == static_cast<uint8_t>(c); }
 
@@ -96,36 +131,72 @@ private:
         m_line -= *m_pos == '\r';
     }
 
+    // (The zero byte after the input is not whitespace, so it stops this loop
+    // and the scanning loops below.)
     void SkipWhitespace()
     {
-        while (m_pos != m_end && (kClasses.bits[*m_pos] & kSpace))
-            Consume();
+        uint8_t* p = m_pos;
+        unsigned returns = 0;
+        while (kClasses.bits[*p] & kSpace) {
+            returns += *p == '\r';
+            ++p;
+        }
+        m_pos = p;
+        m_line += returns;
+    }
+
+    // Advances over bytes without any of the stop bits; carriage returns and
+    // non-ASCII bytes are counted and noted on the way when not in stopBits.
+    ByteRun Scan(uint8_t stopBits)
+    {
+        uint8_t* start = m_pos;
+        uint8_t* p = m_pos;
+        const uint8_t breakBits = stopBits | kReturn | kNonAscii | kZero;
+        const auto breaks = [breakBits](uint8_t c) { return kClasses.bits[c] & breakBits; };
+        bool ascii = true;
+        for (;;) {
+            // Four bytes a step; the zero after the input stops it in time.
+            for (;; p += 4) {
+                if (breaks(p[0]))
+                    break;
+                if (breaks(p[1])) {
+                    p += 1;
+                    break;
+                }
+                if (breaks(p[2])) {
+                    p += 2;
+                    break;
+                }
+                if (breaks(p[3])) {
+                    p += 3;
+                    break;
+                }
+            }
+            if (p == m_end || (kClasses.bits[*p] & stopBits))
+                break;
+            if (*p == '\r')
+                ++m_line;
+            else if (*p >= 0x80)
+                ascii = false;
+            ++p;
+        }
+        m_pos = p;
+        return {start, static_cast<size_t>(p - start), ascii};
     }
 
     // Name rule: bytes up to whitespace, '/', '=', '>' or the end (not consumed).
-    std::string_view ReadName()
-    {
-        const uint8_t* start = m_pos;
-        while (m_pos != m_end && !(kClasses.bits[*m_pos] & kNameEnd))
-            ++m_pos;
-        return {reinterpret_cast<const char*>(start), static_cast<size_t>(m_pos - start)};
-    }
+    ByteRun ReadName() { return Scan(kNameEnd); }
 
-    // Copies raw input bytes, read as UTF-8, into out.
-    static void AssignText(std::pmr::string& out, std::string_view raw, bool ascii)
+    // A string of the tree: ASCII stays in place (the caller writes its zero
+    // byte with Terminate once the parser is past it); other bytes are read as
+    // UTF-8 into a checked copy.
+    const char* Store(const ByteRun& run) const
     {
-        if (ascii)
-            out.assign(raw);
-        else
-            out.assign(Str::Utf16ToUtf8(Str::Utf8ToUtf16(raw)));
+        if (!run.ascii)
+            return XmlCopyString(m_arena, Str::Utf16ToUtf8(Str::Utf8ToUtf16(run.Bytes())));
+        return reinterpret_cast<const char*>(run.data);
     }
-    static void AppendText(std::string& out, std::string_view raw, bool ascii)
-    {
-        if (ascii)
-            out.append(raw);
-        else
-            out.append(Str::Utf16ToUtf8(Str::Utf8ToUtf16(raw)));
-    }
+    static void Terminate(const ByteRun& run) { run.data[run.size] = 0; }
 
     // Optional byte-order mark and "<?xml ...?>" as the very first bytes.
     bool CheckDeclaration()
@@ -148,7 +219,7 @@ private:
             StepBack();
             return true;
         }
-        if (!Str::EqualsNoCase(ReadName(), "?xml"))
+        if (!Str::EqualsNoCase(ReadName().Bytes(), "?xml"))
             return false;
         while (!AtEnd()) {
             const bool question = NextIs('?');
@@ -167,49 +238,45 @@ private:
         if (!Accept('<'))
             return false;
         SkipWhitespace();
-        const std::string_view name = ReadName();
-        AssignText(node.m_name, name, IsAscii(name));
+        const ByteRun name = ReadName();
+        node.m_name = Store(name);
         if (!ParseAttributes(node))
             return false;
         if (Accept('/')) {
             SkipWhitespace();
             if (!Accept('>'))
                 return false;
+            Terminate(name);
             SkipWhitespace();
             return true;
         }
         if (!Accept('>'))
             return false;
-        const uint8_t* contentStart = m_pos;
+        Terminate(name);
+        uint8_t* contentStart = m_pos;
         const unsigned contentLine = m_line;
         SkipWhitespace();
         if (NextIs('<'))
-            return ParseChildren(node, name, depth);
+            return ParseChildren(node, name.Bytes(), depth);
         // Text keeps its leading whitespace: go back to just after '>'.
         m_pos = contentStart;
         m_line = contentLine;
-        node.m_hasText = true;
-        return ReadContent(node.m_text, '<') && ParseClosingTag(name);
+        return ReadContent(node.m_text, '<') && ParseClosingTag(name.Bytes());
     }
 
-    static bool IsAscii(std::string_view raw)
-    {
-        uint8_t high = 0;
-        for (char c : raw)
-            high |= static_cast<uint8_t>(c);
-        return !(high & 0x80);
-    }
-
+    // Attributes are gathered in a scratch list and stored in one exact array.
     bool ParseAttributes(CXmlNode& node)
     {
+        m_attributes.clear();
         SkipWhitespace();
         while (!AtEnd() && !NextIs('/') && !NextIs('>')) {
-            CXmlNode::Attribute& attribute = node.AppendAttribute();
-            const std::string_view name = ReadName();
-            AssignText(attribute.name, name, IsAscii(name));
+            CXmlNode::Attribute& attribute = m_attributes.emplace_back();
+            const ByteRun name = ReadName();
+            attribute.name = Store(name);
             SkipWhitespace();
             if (!Accept('='))
                 return false;
+            Terminate(name);
             SkipWhitespace();
             if (!NextIs('"') && !NextIs('\''))
                 return false;
@@ -218,12 +285,16 @@ private:
                 return false;
             SkipWhitespace();
         }
+        node.m_attributes.Assign(m_arena, m_attributes);
         return true;
     }
 
-    // Children path: the parser stands on the first child's '<'.
+    // Children path: the parser stands on the first child's '<'. Children are
+    // pushed on a scratch stack shared by all levels and stored in one exact
+    // array when the element closes.
     bool ParseChildren(CXmlNode& node, std::string_view name, unsigned depth)
     {
+        const size_t first = m_children.size();
         for (;;) {
             if (!Accept('<'))
                 return false;
@@ -234,10 +305,13 @@ private:
             StepBack();
             if (depth >= kXmlMaxDepth)
                 return false;
-            CXmlNode::ChildPtr& child = node.m_children.emplace_back(node.NewChild());
+            CXmlNode* child = node.NewNode();
+            m_children.push_back(child);
             if (!ParseElement(*child, depth + 1))
                 return false;
         }
+        node.m_children.Assign(m_arena, std::span(m_children).subspan(first));
+        m_children.resize(first);
         return ParseClosingTag(name);
     }
 
@@ -247,7 +321,7 @@ private:
         if (!Accept('/'))
             return false;
         SkipWhitespace();
-        if (ReadName() != name)
+        if (ReadName().Bytes() != name)
             return false;
         SkipWhitespace();
         if (!Accept('>'))
@@ -258,50 +332,44 @@ private:
 
     // Reads a quoted value (closer is the quote, already consumed at the
     // start) or text (closer '<', ending only at "</") into out and consumes
-    // the closer. False at the end of the buffer or on a bad entity.
-    bool ReadContent(std::pmr::string& out, char closer)
+    // the closer. False at the end of the buffer or on a bad entity. After an
+    // entity or a '<' inside text, the rest is moved down over the gap.
+    bool ReadContent(const char*& out, char closer)
     {
         const uint8_t stopBits = closer == '"' ? kDoubleEnd : closer == '\'' ? kSingleEnd : kTextEnd;
-        m_scratch.clear();
-        bool pieces = false;
+        uint8_t* start = m_pos;
+        uint8_t* write = nullptr;  // end of the decoded part once something was decoded
+        bool ascii = true;
         for (;;) {
-            const uint8_t* start = m_pos;
-            uint8_t high = 0;
-            unsigned returns = 0;
-            while (m_pos != m_end && !(kClasses.bits[*m_pos] & stopBits)) {
-                high |= *m_pos;
-                returns += *m_pos == '\r';
-                ++m_pos;
-            }
-            m_line += returns;
-            const std::string_view run(reinterpret_cast<const char*>(start), static_cast<size_t>(m_pos - start));
-            const bool ascii = !(high & 0x80);
+            const ByteRun run = Scan(stopBits);
+            ascii &= run.ascii;
             if (AtEnd())
                 return false;
+            if (write) {
+                std::memmove(write, run.data, run.size);
+                write += run.size;
+            }
             if (*m_pos == static_cast<uint8_t>(closer) && (closer != '<' || (m_pos + 1 != m_end && m_pos[1] == '/'))) {
+                const ByteRun content{start, static_cast<size_t>((write ? write : m_pos) - start), ascii};
                 ++m_pos;
-                if (pieces) {
-                    AppendText(m_scratch, run, ascii);
-                    out.assign(m_scratch);
-                } else {
-                    AssignText(out, run, ascii);
-                }
+                out = Store(content);
+                Terminate(content);
                 return true;
             }
-            pieces = true;
-            AppendText(m_scratch, run, ascii);
+            if (!write)
+                write = m_pos;
             if (*m_pos == '&') {
-                if (!ReadEntity(closer))
+                if (!ReadEntity(closer, *write++))
                     return false;
             } else {
-                m_scratch += static_cast<char>(*m_pos++);  // '<' not followed by '/' is text
+                *write++ = *m_pos++;  // '<' not followed by '/' is text
             }
         }
     }
 
     // At '&': collects up to seven bytes, stopping after ';', at the end or at
-    // the context's closer, and appends the entity's character to the scratch.
-    bool ReadEntity(char closer)
+    // the context's closer; they must name one of the five entities.
+    bool ReadEntity(char closer, uint8_t& decoded)
     {
         ++m_pos;
         const uint8_t* start = m_pos;
@@ -314,39 +382,22 @@ private:
         const std::string_view collected(reinterpret_cast<const char*>(start), static_cast<size_t>(m_pos - start));
         for (const Entity& entity : kEntities) {
             if (collected == entity.name) {
-                m_scratch += entity.value;
+                decoded = static_cast<uint8_t>(entity.value);
                 return true;
             }
         }
         return false;
     }
 
-    const uint8_t* m_pos;
-    const uint8_t* m_end;
+    uint8_t* m_pos;  // in the parser's own copy of the input
+    uint8_t* m_end;
     unsigned m_line = 1;
-    std::string m_scratch;  // content with entities or non-ASCII bytes, reused
+    CXmlArena& m_arena;                             // the tree's memory
+    std::vector<CXmlNode::Attribute> m_attributes;  // attributes of the element being read
+    std::vector<CXmlNode*> m_children;              // children of the open elements, innermost last
 };
 
 namespace {
-
-struct ParseResult {
-    XmlNodePtr root;  // null on failure
-    CXmlParser::Status status;
-    unsigned line;    // line counter at the end of the parse
-};
-
-ParseResult Parse(const void* data, size_t size)
-{
-    if (!data)
-        size = 0;
-    // Trees take about as much memory as their text; one arena block covers most.
-    auto root = std::make_unique<CXmlNode>(size + 1024);
-    CXmlParser parser(static_cast<const uint8_t*>(data), size);
-    const CXmlParser::Status status = parser.Parse(*root);
-    if (status != CXmlParser::Status::Ok)
-        root.reset();
-    return {std::move(root), status, parser.Line()};
-}
 
 // Releases the file layer's buffer and handle however the load ends.
 struct LoadedFile {
@@ -367,7 +418,7 @@ struct LoadedFile {
 
 XmlNodePtr XmlParseBuffer(const void* data, size_t size)
 {
-    return IXml::Parse(data, size).root;
+    return IXml::CXmlParser::Run(data, size).root;
 }
 
 XmlNodePtr XmlLoadFile(std::string_view path)
@@ -376,7 +427,7 @@ XmlNodePtr XmlLoadFile(std::string_view path)
     file.handle = IFile::FileOpen(IFile::FILE_OPEN_READ_ALL | IFile::FILE_OPEN_SYSTEM, path);
     if (!file.handle || !IFile::FileReadAll(file.handle, &file.data, &file.size))
         return nullptr;
-    IXml::ParseResult result = IXml::Parse(file.data, file.size);
+    IXml::CXmlParser::Result result = IXml::CXmlParser::Run(file.data, file.size);
     if (result.status == IXml::CXmlParser::Status::BadElement)
         LogPrintW(LOG_ERROR, "Xml: %s(%u) : parse error", std::string(path).c_str(), result.line);
     return std::move(result.root);

@@ -67,10 +67,10 @@ void CXmlNode::WriteAt(std::string& out, size_t indent) const
     }
     if (!m_children.empty()) {
         out += ">\n";
-        for (const ChildPtr& child : m_children)
+        for (const CXmlNode* child : m_children)
             child->WriteAt(out, indent + 4);
         out.append(indent, ' ');
-    } else if (!m_hasText) {
+    } else if (!m_text) {
         out += "/>\n";
         return;
     } else {
