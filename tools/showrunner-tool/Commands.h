@@ -21,6 +21,7 @@ int ToolFail(const std::string& message, int code = 1);
 // Installs the log hook that reports errors on standard error.
 void ToolInitLog();
 
+int CmdFx(const ToolArgs& args);
 int CmdImage(const ToolArgs& args);
 int CmdMusic(const ToolArgs& args);
 int CmdPack(const ToolArgs& args);

@@ -9,6 +9,7 @@
 namespace {
 
 const ToolCommand kCommands[] = {
+    {"fx", "compile effect files (.fx), print what they declare, write the compiled form", CmdFx},
     {"image", "print what an image file holds, or convert it to another format or file type", CmdImage},
     {"music", "print a music file's rate, length and spectrum bands at a time", CmdMusic},
     {"pack", "list, extract or create demo packages (*.dat)", CmdPack},
