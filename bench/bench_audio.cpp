@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -20,16 +21,22 @@ namespace fs = std::filesystem;
 
 constexpr int kSeconds = 30;
 
+// A folder for the input files, removed at exit.
+struct CInputDir {
+    fs::path path = fs::temp_directory_path() / ("showrunner-bench-audio-" + std::to_string(getpid()));
+    CInputDir() { fs::create_directories(path); }
+    ~CInputDir()
+    {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
 // Thirty seconds of a rich signal (two tones, a sweep and noise), written once.
-const fs::path& InputFile(const char* extension)
+fs::path InputFile(const char* extension)
 {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("showrunner-bench-audio-" + std::to_string(getpid()));
-        fs::create_directories(d);
-        return d;
-    }();
-    static std::vector<fs::path> made;
-    const fs::path path = dir / (std::string("music.") + extension);
+    static const CInputDir dir;
+    const fs::path path = dir.path / (std::string("music.") + extension);
     if (!fs::exists(path)) {
         const std::string codec = std::string(extension) == "ogg" ? "-c:a libvorbis -q:a 5" : "-c:a libmp3lame -q:a 2";
         const std::string expr = "0.3*sin(2*PI*440*t)+0.2*sin(2*PI*(100+50*t)*t)+0.1*(random(0)-0.5)";
@@ -44,7 +51,7 @@ const fs::path& InputFile(const char* extension)
 
 void Decode(benchmark::State& state, const char* extension)
 {
-    const fs::path& path = InputFile(extension);
+    const fs::path path = InputFile(extension);
     std::vector<float> chunk(4096 * 2);
     double audioSeconds = 0.0;
     for (auto _ : state) {
