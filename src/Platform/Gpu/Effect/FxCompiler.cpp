@@ -24,18 +24,16 @@ bool AfterColon(const std::vector<FxToken>& tokens, size_t i)
 
 // Semantics glslang reads differently from Direct3D 9: a vertex output POSITION
 // is the clip position only as SV_Position; VPOS is the pixel's SV_Position
-// (a float4); DEPTH is SV_Depth.
-std::string RewriteToken(const std::vector<FxToken>& tokens, size_t i, FxStage stage, std::string& previousType)
+// (its float2 form is fixed up in the GLSL, see FxShaderCompiler); DEPTH is SV_Depth.
+std::string RewriteToken(const std::vector<FxToken>& tokens, size_t i, FxStage stage)
 {
     const FxToken& t = tokens[i];
     if (t.kind != FxTok::Ident || !AfterColon(tokens, i))
         return t.text;
     if (t.Is("POSITION") || t.Is("POSITION0") || t.Is("position") || t.Is("Position"))
         return "SV_Position";
-    if (stage == FxStage::Pixel && (t.Is("VPOS") || t.Is("vpos"))) {
-        previousType = "float4";
+    if (stage == FxStage::Pixel && (t.Is("VPOS") || t.Is("vpos")))
         return "SV_Position";
-    }
     if (stage == FxStage::Pixel && (t.Is("DEPTH") || t.Is("DEPTH0")))
         return "SV_Depth";
     return t.text;
@@ -44,13 +42,6 @@ std::string RewriteToken(const std::vector<FxToken>& tokens, size_t i, FxStage s
 void AppendTokens(HlslText& out, const std::vector<FxToken>& tokens, FxStage stage)
 {
     uint32_t file = UINT32_MAX, line = 0;
-    std::vector<std::string> texts(tokens.size());
-    for (size_t i = 0; i < tokens.size(); ++i) {
-        std::string typeOverride;
-        texts[i] = RewriteToken(tokens, i, stage, typeOverride);
-        if (!typeOverride.empty() && i >= 3 && tokens[i - 3].kind == FxTok::Ident)
-            texts[i - 3] = typeOverride;  // "float2 vpos : VPOS" -> "float4 vpos : SV_Position"
-    }
     for (size_t i = 0; i < tokens.size(); ++i) {
         const FxToken& t = tokens[i];
         if (t.file != file || t.line != line || t.kind == FxTok::Directive) {
@@ -61,7 +52,7 @@ void AppendTokens(HlslText& out, const std::vector<FxToken>& tokens, FxStage sta
         } else {
             out.text += ' ';
         }
-        out.text += texts[i];
+        out.text += RewriteToken(tokens, i, stage);
         if (t.kind == FxTok::Directive) {
             out.text += '\n';
             out.origins.emplace_back(t.file, t.line);
@@ -170,8 +161,7 @@ bool AppendWrapper(HlslText& out, const FxParsed& parsed, const FxShaderEntry& e
         semantic[0].text = ":";
         semantic[1].kind = FxTok::Ident;
         semantic[1].text = f->returnSemantic;
-        std::string ignored;
-        text += " : " + RewriteToken(semantic, 1, stage, ignored);
+        text += " : " + RewriteToken(semantic, 1, stage);
     }
     text += std::string(" { ") + (isVoid ? "" : "return ") + entry.function + "(" + call + "); }";
     out.text += "\n" + text;

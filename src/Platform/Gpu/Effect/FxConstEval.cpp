@@ -17,7 +17,10 @@ constexpr int kMaxDepth = 64;
 
 class Evaluator {
 public:
-    Evaluator(const FxToken* begin, const FxToken* end) : m_pos(begin), m_end(end) {}
+    Evaluator(const FxToken* begin, const FxToken* end, const FxConstants* constants)
+        : m_pos(begin), m_end(end), m_constants(constants)
+    {
+    }
 
     bool Run(std::vector<float>& out)
     {
@@ -118,6 +121,13 @@ private:
             out.push_back(EqualsNoCase(token.text, "true") ? 1.0f : 0.0f);
             return true;
         }
+        if (m_constants) {
+            const auto named = m_constants->find(token.text);
+            if (named != m_constants->end()) {
+                out.insert(out.end(), named->second.begin(), named->second.end());
+                return true;
+            }
+        }
         // A constructor such as float4(...) or float4x4(...): its arguments in order.
         if (IsConstructor(token.text) && Accept("(")) {
             if (!List(out, depth + 1))
@@ -154,14 +164,16 @@ private:
 
     const FxToken* m_pos;
     const FxToken* m_end;
+    const FxConstants* m_constants;
 };
 
 } // namespace
 
-bool FxEvalConstant(const FxToken* begin, const FxToken* end, std::vector<float>& numbers)
+bool FxEvalConstant(const FxToken* begin, const FxToken* end, std::vector<float>& numbers,
+                    const FxConstants* constants)
 {
     numbers.clear();
-    return begin < end && Evaluator(begin, end).Run(numbers);
+    return begin < end && Evaluator(begin, end, constants).Run(numbers);
 }
 
 } // namespace GpuFx

@@ -4,14 +4,20 @@
 // state values. Everything is flattened to a list of floats.
 #pragma once
 
+#include <map>
+#include <string>
 #include <vector>
 
 #include "Platform/Gpu/Effect/FxToken.h"
 
 namespace GpuFx {
 
+// Named constants the expressions may use (the effect's static consts).
+using FxConstants = std::map<std::string, std::vector<float>>;
+
 // Tokens [begin, end) as numbers; false when the expression is not constant
-// (it refers to a name, calls a function, ...).
-bool FxEvalConstant(const FxToken* begin, const FxToken* end, std::vector<float>& numbers);
+// (it refers to an unknown name, calls a function, ...).
+bool FxEvalConstant(const FxToken* begin, const FxToken* end, std::vector<float>& numbers,
+                    const FxConstants* constants = nullptr);
 
 } // namespace GpuFx

@@ -210,7 +210,9 @@ private:
         for (const char* d3d10 : kD3D10Types)
             if (name == d3d10)
                 return Refuse(m_t[begin], "the Direct3D 10 type '" + name + "'");
-        if (name == "vector" || name == "matrix") {
+        if (name == "void") {
+            info = TypeInfo{FxType::Void, FxClass::Scalar, 1, 1};
+        } else if (name == "vector" || name == "matrix") {
             info.type = FxType::Float;
             info.cls = name == "vector" ? FxClass::Vector : FxClass::Matrix;
             info.rows = name == "vector" ? 1 : 4;
@@ -274,7 +276,7 @@ private:
                 for (size_t i = m_pos; i < end; ++i)
                     if (m_t[i].kind == FxTok::String)
                         annotation.text += FxStringValue(m_t[i]);
-            } else if (!FxEvalConstant(&m_t[m_pos], &m_t[0] + end, annotation.numbers)) {
+            } else if (!FxEvalConstant(&m_t[m_pos], &m_t[0] + end, annotation.numbers, &m_constants)) {
                 Warn(Here(), "annotation '" + annotation.name + "' has a value that is not constant");
             }
             m_pos = end + 1;
@@ -310,6 +312,8 @@ private:
             return ParseStruct();
         if (t.Is("typedef")) {
             const size_t end = FindEnd(m_pos, ";");
+            if (end > m_pos + 1 && end < m_t.size())
+                m_structs.insert(m_t[end - 1].text);  // the new name, used like a struct name
             PassThrough(m_pos, std::min(end + 1, m_t.size()));
             m_pos = end + 1;
             return true;
@@ -468,7 +472,7 @@ private:
         std::vector<float> size;
         if (close == m_pos) {
             elements = UINT32_MAX;  // sized by the initialiser
-        } else if (!FxEvalConstant(&m_t[m_pos], &m_t[0] + close, size) || size.size() != 1 || size[0] < 1) {
+        } else if (!FxEvalConstant(&m_t[m_pos], &m_t[0] + close, size, &m_constants) || size.size() != 1 || size[0] < 1) {
             return Fail(Here(), "array size must be a positive constant");
         } else if (size[0] > kMaxArrayElements) {
             return Fail(Here(), "array too large");
@@ -519,9 +523,19 @@ private:
                 return Fail(nameToken, "expected a value after '=' in the declaration of " + param.name);
             m_pos = initEnd;
         }
-        if (mods.isStatic) {
-            // Not a parameter: a constant of the shader code, kept as written
-            // (without semantic and annotations).
+        std::vector<float> constant;
+        if ((mods.isStatic || mods.isConst) && initBegin && FxIsNumeric(type.type) &&
+            FxEvalConstant(&m_t[initBegin], &m_t[0] + initEnd, constant, &m_constants))
+            m_constants[param.name] = constant;
+        if (mods.isStatic || (mods.isConst && initBegin && FxIsNumeric(type.type))) {
+            // A constant of the shader code, kept as written (without semantic and
+            // annotations). A "const" global without "static" is also an effect
+            // parameter, but its value is fixed at compile time, as glslang needs
+            // for array sizes and loop bounds.
+            if (!mods.isStatic && !ReadInitialiser(param, initBegin, initEnd))
+                return false;
+            if (!mods.isStatic)
+                m_out.model.parameters.push_back(param);
             Emit(nameToken, FxTok::Ident, "static");
             if (mods.isConst)
                 Emit(nameToken, FxTok::Ident, "const");
@@ -593,7 +607,7 @@ private:
         if (FxIsTexture(param.type) || param.type == FxType::Struct)
             return true;
         std::vector<float> values;
-        if (!FxEvalConstant(&m_t[begin], &m_t[0] + end, values)) {
+        if (!FxEvalConstant(&m_t[begin], &m_t[0] + end, values, &m_constants)) {
             if (unsized)
                 return Fail(at, "the size of '" + param.name + "' cannot be read from its initialiser");
             Warn(at, "the default value of '" + param.name + "' is not a constant; it starts as zero");
@@ -682,7 +696,7 @@ private:
             if (k < end && m_t[k].Is("[")) {
                 std::vector<float> index;
                 const size_t close = std::min(SkipBalanced(k), end);
-                if (close < k + 2 || !FxEvalConstant(&m_t[k + 1], &m_t[close - 1], index) || index.size() != 1)
+                if (close < k + 2 || !FxEvalConstant(&m_t[k + 1], &m_t[close - 1], index, &m_constants) || index.size() != 1)
                     return Fail(name, "bad index of state " + name.text);
                 assign.index = static_cast<uint16_t>(std::clamp(index[0], 0.0f, 65535.0f));
                 k = close;
@@ -764,7 +778,7 @@ private:
             return true;
         }
     numeric:
-        if (!FxEvalConstant(&m_t[begin], &m_t[0] + end, assign.numbers))
+        if (!FxEvalConstant(&m_t[begin], &m_t[0] + end, assign.numbers, &m_constants))
             return false;
         if (id == FXS_BORDERCOLOR && assign.numbers.size() == 1) {
             // A packed A8R8G8B8 colour.
@@ -991,6 +1005,7 @@ private:
     FxError& m_error;
     size_t m_pos = 0;
     std::set<std::string> m_structs;
+    FxConstants m_constants;  // values of constant globals, for sizes and defaults
     std::vector<std::pair<size_t, size_t>> m_samplerTokens;  // (hlsl token, parameter)
     FxShaderChoice m_lastVertex, m_lastPixel;
 };

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <memory>
 #include <mutex>
+#include <regex>
 
 namespace GpuFx {
 
@@ -203,6 +204,14 @@ void AppendAlphaTest(std::string& glsl)
         "    if (!pass)\n        discard;\n}\n";
 }
 
+// Direct3D 9's VPOS is a float2 of pixel coordinates with integer centres;
+// SPIRV-Cross assigns gl_FragCoord to it whole. Take its xy (or x) less half a pixel.
+void FixPixelPosition(std::string& glsl)
+{
+    static const std::regex kAssign(R"(\b(vec2|float) (\w+) = gl_FragCoord;)");
+    glsl = std::regex_replace(glsl, kAssign, "$1 $2 = ($1(gl_FragCoord) - $1(0.5));");
+}
+
 bool SpirvToGlsl(const std::vector<uint32_t>& spirv, FxStageProgram& out, std::string& log)
 {
     spvc_context raw = nullptr;
@@ -237,8 +246,10 @@ bool SpirvToGlsl(const std::vector<uint32_t>& spirv, FxStageProgram& out, std::s
         return false;
     }
     out.glsl = glsl;
-    if (out.stage == FxStage::Pixel)
+    if (out.stage == FxStage::Pixel) {
+        FixPixelPosition(out.glsl);
         AppendAlphaTest(out.glsl);
+    }
     return true;
 }
 
