@@ -8,15 +8,9 @@
 
 #include "Dx9/GrScene.h"
 #include "Platform/Gpu/Math/D3dxMath.h"
-#include "Rtl/Array.h"
 
 namespace Dx9 {
 
-class CDxModel;
-struct SDxPart;
-
-// Queue 0 opaque, queue 1 translucent.
-constexpr int kDrawQueueCount = 2;
 
 // A culling plane: (normal, distance) with positive distances outside.
 struct SCullPlane {
@@ -51,8 +45,8 @@ public:
     const D3DXVECTOR3& GetPlanePoint(int index) const { return m_points[index]; }
     float GetDepthRange() const { return m_depthRange; }
 
-    // The draw queues DrawScene fills (parts of models, in queue order).
-    TArray<SDxPart*>& Queue(int index) { return m_queues[index]; }
+    // The draw queues DrawScene fills and empties.
+    Gr::SDrawQueues& Queues() { return m_queues; }
 
 private:
     void SetView(const float* eye, const float* target, const float* up);
@@ -66,7 +60,7 @@ private:
     D3DXMATRIX m_projection;
     D3DXMATRIX m_view;
     D3DXMATRIX m_inverseView;
-    TArray<SDxPart*> m_queues[kDrawQueueCount] = {TArray<SDxPart*>(64), TArray<SDxPart*>(64)};
+    Gr::SDrawQueues m_queues;
 };
 
 } // namespace Dx9

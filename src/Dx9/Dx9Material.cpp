@@ -82,6 +82,7 @@ CDxMaterial::~CDxMaterial()
 void CDxMaterial::IndexEffect(bool instancing)
 {
     m_bones = m_effect->GetParameterByName(Gpu::kNoHandle, "Bones");
+    m_world = m_effect->GetParameterByName(Gpu::kNoHandle, "World");
     IndexTechniques(instancing);
     IndexParameters();
     SortByToken(m_constants);

@@ -54,6 +54,8 @@ public:
     uint32_t GetDrawQueue() const { return m_drawQueue; }
     uint32_t GetCurrentTechniqueToken() const { return m_techniqueToken; }
     const std::string& GetFileName() const { return GetKey(); }
+    // The material's own "World" (instances drawn one by one set it); none when absent.
+    Gpu::FXHANDLE GetWorldHandle() const { return m_world; }
     uint32_t GetConstantCount() const { return static_cast<uint32_t>(m_constants.size()); }
     uint32_t GetConstantToken(uint32_t index) const;
     // Sets "Bones" from the skin source's matrices for one part (logs when the
@@ -85,6 +87,7 @@ private:
     CDxDevice& m_device;
     uint32_t m_drawQueue = DX_QUEUE_OPAQUE;
     Gpu::FXHANDLE m_bones = Gpu::kNoHandle;
+    Gpu::FXHANDLE m_world = Gpu::kNoHandle;
     std::unique_ptr<Gpu::CEffect> m_effect;
     std::vector<SEntry> m_constants;
     uint32_t m_techniqueToken = 0;

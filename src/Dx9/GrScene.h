@@ -10,7 +10,12 @@
 
 #include <cstdint>
 
+#include "Rtl/Array.h"
 #include "Rtl/RefObject.h"
+
+namespace Dx9 {
+struct SDxPart;
+}
 
 namespace Gr {
 
@@ -18,7 +23,13 @@ class ICamera;
 class IGeometry;
 class IMaterial;
 class IModel;
-struct SDrawQueues;
+
+// The two draw queues a camera is drawn with: 0 opaque, 1 translucent, each the
+// parts in the order they were queued.
+struct SDrawQueues {
+    static constexpr int kCount = 2;
+    TArray<Dx9::SDxPart*> queue[kCount] = {TArray<Dx9::SDxPart*>(64), TArray<Dx9::SDxPart*>(64)};
+};
 
 constexpr int kTransformFloats = 12;
 extern const float kIdentityTransform[kTransformFloats];
