@@ -91,30 +91,35 @@ std::string CMusic::ResolveName(std::string_view name)
     return resolved.empty() ? IFile::NativePath(path) : resolved;
 }
 
-void CMusic::SetMusicFile(std::string_view name)
+bool CMusic::OpenStream(std::string_view name)
 {
-    if (Str::EqualsNoCase(name, m_musicFile))
-        return;
-    m_musicFile = name;
-    FreeStream();
     m_stream = Audio::StreamCreateFile(ResolveName(name), kMusicStreamFlags);
-    if (!m_stream) {
-        LogPrintW(LOG_ERROR, "Error %u loading audio '%S'", static_cast<unsigned>(Audio::ErrorGetCode()),
-                  m_musicFile.c_str());
-        return;
-    }
-    Audio::Start();
-    Audio::ChannelPlay(m_stream, false);
-    Audio::Pause();
-    Audio::ChannelGetFrequency(m_stream, &m_baseFrequency);
-    m_storedTime = 0.0f;
-    m_paused = true;
+    if (m_stream)
+        return true;
+    LogPrintW(LOG_ERROR, "Error %u loading audio '%S'", static_cast<unsigned>(Audio::ErrorGetCode()),
+              std::string(name).c_str());
+    return false;
 }
 
-void CMusic::ForgetMusic()
+void CMusic::SetMusicFile(std::optional<std::string_view> name)
 {
-    m_musicFile.clear();
+    if (name && Str::EqualsNoCase(*name, m_musicFile))
+        return;
+    m_musicFile = name ? std::string(*name) : std::string();
     FreeStream();
+    if (name && !OpenStream(*name))
+        return;
+    // The output runs while the stream starts, then all output pauses at 0.
+    Audio::Start();
+    if (m_stream) {
+        Audio::ChannelPlay(m_stream, false);
+        Audio::Pause();
+        Audio::ChannelGetFrequency(m_stream, &m_baseFrequency);
+    } else {
+        Audio::Pause();
+    }
+    m_storedTime = 0.0f;
+    m_paused = true;
 }
 
 float CMusic::GetTime() const

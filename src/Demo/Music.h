@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,10 +34,10 @@ public:
     // Opens the named file as the music, paused at 0. The same name in other
     // ASCII letter case keeps the current stream. Relative names are taken
     // against the current directory. Errors are logged; the clock then runs
-    // on the stored time.
-    void SetMusicFile(std::string_view name);
-    // Frees the stream and forgets the file name.
-    void ForgetMusic();
+    // on the stored time. No name frees the stream, forgets the name and
+    // puts the stored clock, paused, at 0.
+    void SetMusicFile(std::optional<std::string_view> name);
+    void ForgetMusic() { SetMusicFile(std::nullopt); }
 
     // The clock: the stream's position, or the stored time without a stream.
     float GetTime() const;
@@ -71,6 +72,8 @@ public:
 
 private:
     void FreeStream();
+    // Creates the stream for a name; false (after logging why) when that fails.
+    bool OpenStream(std::string_view name);
     // The name as a native path: relative names against the current directory.
     static std::string ResolveName(std::string_view name);
 

@@ -134,9 +134,12 @@ TEST_F(Music, SameNameInOtherCaseKeepsTheStream)
     EXPECT_EQ(music.GetStream(), stream);
     EXPECT_EQ(music.GetTime(), 1.0f);
     EXPECT_EQ(music.GetMusicFile(), path);
+    music.SetPaused(false);
     music.ForgetMusic();
     EXPECT_EQ(music.GetStream(), 0u);
     EXPECT_EQ(music.GetMusicFile(), "");
+    EXPECT_EQ(music.GetTime(), 0.0f);  // the stored clock, reset
+    EXPECT_TRUE(music.IsPaused());
 }
 
 TEST_F(Music, RelativeNamesOpenAgainstTheCurrentDirectory)
