@@ -37,6 +37,8 @@ public:
 
     bool Run()
     {
+        if (!CheckNesting())
+            return false;
         // The alpha test of the pixel programs reads this (see FxShaderCompiler.h).
         for (const char* text : {"float4", "fx_AlphaTest", ";"})
             Emit(m_t[0], text[0] == ';' ? FxTok::Punct : FxTok::Ident, text);
@@ -49,6 +51,22 @@ public:
 
 private:
     // --- cursor and errors ------------------------------------------------------
+
+    // Brackets nested beyond kMaxNesting are refused before anything recursive
+    // (our evaluator, glslang's parser) sees them.
+    bool CheckNesting()
+    {
+        int depth = 0;
+        for (const FxToken& t : m_t) {
+            if (t.Is("(") || t.Is("[") || t.Is("{")) {
+                if (++depth > kMaxNesting)
+                    return Fail(t, "brackets nested too deeply");
+            } else if (t.Is(")") || t.Is("]") || t.Is("}")) {
+                --depth;
+            }
+        }
+        return true;
+    }
 
     const FxToken& Peek(size_t ahead = 0) const
     {

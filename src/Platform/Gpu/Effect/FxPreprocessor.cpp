@@ -475,8 +475,8 @@ private:
         args.emplace_back();
         for (; i < in.size(); ++i) {
             const FxToken& t = in[i];
-            if (t.Is("(") || t.Is("[") || t.Is("{"))
-                ++nesting;
+            if ((t.Is("(") || t.Is("[") || t.Is("{")) && ++nesting > m_limits.maxMacroDepth)
+                return Fail(name, "brackets nested too deeply in a call of macro " + name.text);
             if ((t.Is(")") || t.Is("]") || t.Is("}")) && nesting-- == 0)
                 break;
             if (t.Is(",") && nesting == 0)

@@ -31,7 +31,7 @@ struct FxPreprocessed {
 struct FxPreprocessLimits {
     size_t maxFileBytes = 16u << 20;
     size_t maxTokens = 1u << 20;          // after expansion
-    size_t maxExpansionTokens = 2u << 20; // produced by all macro expansions together
+    size_t maxExpansionTokens = 256u << 10; // produced by all macro expansions together
     int maxIncludeDepth = 16;
     int maxConditionalDepth = 256;
     int maxMacroDepth = 128;

@@ -201,7 +201,7 @@ private:
                 }
             }
         }
-        more([](unsigned char ch) { return std::strchr("fFhHlLuU", ch) && ch; });
+        more(IsIdentChar);  // suffixes, and pp-numbers such as "2D" that pasting may join
     }
 
     bool LexString(char quote, size_t start)
