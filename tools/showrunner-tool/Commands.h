@@ -22,7 +22,9 @@ int ToolFail(const std::string& message, int code = 1);
 void ToolInitLog();
 
 int CmdFx(const ToolArgs& args);
+int CmdGpu(const ToolArgs& args);
 int CmdImage(const ToolArgs& args);
 int CmdMusic(const ToolArgs& args);
 int CmdPack(const ToolArgs& args);
+int CmdTexture(const ToolArgs& args);
 int CmdXml(const ToolArgs& args);
