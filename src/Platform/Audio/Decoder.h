@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 
 #include "Platform/Audio/ByteSource.h"
@@ -37,5 +38,20 @@ std::unique_ptr<IDecoder> OpenDecoder(std::unique_ptr<CByteSource> source, int* 
 // their kind (or is damaged beyond use). They take the source only on success.
 std::unique_ptr<IDecoder> OpenVorbisDecoder(std::unique_ptr<CByteSource>& source);
 std::unique_ptr<IDecoder> OpenMpg123Decoder(std::unique_ptr<CByteSource>& source);
+
+// The openers' common part: TDecoder(source) takes the source, Open() reads
+// the headers and TakeSource() gives the source back after a failed Open.
+template <class TDecoder>
+std::unique_ptr<IDecoder> OpenFromStart(std::unique_ptr<CByteSource>& source)
+{
+    if (source->Seek(0, SEEK_SET) != 0)
+        return nullptr;
+    auto decoder = std::make_unique<TDecoder>(std::move(source));
+    if (!decoder->Open()) {
+        source = decoder->TakeSource();
+        return nullptr;
+    }
+    return decoder;
+}
 
 } // namespace Audio

@@ -134,14 +134,7 @@ private:
 std::unique_ptr<IDecoder> OpenMpg123Decoder(std::unique_ptr<CByteSource>& source)
 {
     InitLibraryOnce();
-    if (source->Seek(0, SEEK_SET) != 0)
-        return nullptr;
-    auto decoder = std::make_unique<CMpg123Decoder>(std::move(source));
-    if (!decoder->Open()) {
-        source = decoder->TakeSource();
-        return nullptr;
-    }
-    return decoder;
+    return OpenFromStart<CMpg123Decoder>(source);
 }
 
 } // namespace Audio

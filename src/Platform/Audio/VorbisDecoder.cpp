@@ -112,14 +112,7 @@ private:
 
 std::unique_ptr<IDecoder> OpenVorbisDecoder(std::unique_ptr<CByteSource>& source)
 {
-    if (source->Seek(0, SEEK_SET) != 0)
-        return nullptr;
-    auto decoder = std::make_unique<CVorbisDecoder>(std::move(source));
-    if (!decoder->Open()) {
-        source = decoder->TakeSource();
-        return nullptr;
-    }
-    return decoder;
+    return OpenFromStart<CVorbisDecoder>(source);
 }
 
 } // namespace Audio
