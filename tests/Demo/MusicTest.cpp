@@ -114,9 +114,11 @@ TEST_F(Music, SeekClampsNegativeTimesAndLandsExactly)
     music.Seek(-3.0f);
     EXPECT_EQ(music.GetTime(), 0.0f);
     EXPECT_TRUE(music.IsPaused());
-    // Past the end the stream refuses the position and stays where it was.
+    // Past the end, or not a number: the stream refuses the position and stays.
     music.Seek(1.25f);
     music.Seek(30.0f);
+    EXPECT_EQ(music.GetTime(), 1.25f);
+    music.Seek(std::nanf(""));
     EXPECT_EQ(music.GetTime(), 1.25f);
 }
 
