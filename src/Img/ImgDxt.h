@@ -26,6 +26,9 @@ void DecodeAlphaBlock(const uint8_t* block, uint8_t out[16]);
 // DXT3 explicit alpha: 16 alpha values.
 void DecodeExplicitAlpha(const uint8_t* block, uint8_t out[16]);
 
+// The eight values of a DXT5 alpha block with end points a0 and a1.
+void AlphaTable(uint32_t a0, uint32_t a1, uint8_t table[8]);
+
 void EncodeColourBlock(const uint32_t pixels[16], uint8_t* block, bool dxt1);
 void EncodeAlphaBlock(const uint8_t alpha[16], uint8_t* block);
 void EncodeExplicitAlpha(const uint8_t alpha[16], uint8_t* block);

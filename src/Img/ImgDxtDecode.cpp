@@ -28,21 +28,6 @@ uint32_t Mix(uint32_t a, uint32_t b, uint32_t wa, uint32_t wb)
     return ImgPixel::Argb(255, r, g, bl);
 }
 
-void BuildAlphaTable(uint32_t a0, uint32_t a1, uint8_t table[8])
-{
-    table[0] = uint8_t(a0);
-    table[1] = uint8_t(a1);
-    if (a0 > a1) {
-        for (uint32_t i = 1; i < 7; ++i)
-            table[i + 1] = uint8_t(((7 - i) * a0 + i * a1) / 7);
-    } else {
-        for (uint32_t i = 1; i < 5; ++i)
-            table[i + 1] = uint8_t(((5 - i) * a0 + i * a1) / 5);
-        table[6] = 0;
-        table[7] = 255;
-    }
-}
-
 // Decodes one block of `format` into 16 ARGB pixels.
 void DecodeBlock(int format, const uint8_t* block, uint32_t pixels[16])
 {
@@ -84,6 +69,21 @@ void DecodeBlock(int format, const uint8_t* block, uint32_t pixels[16])
 
 } // namespace
 
+void AlphaTable(uint32_t a0, uint32_t a1, uint8_t table[8])
+{
+    table[0] = uint8_t(a0);
+    table[1] = uint8_t(a1);
+    if (a0 > a1) {
+        for (uint32_t i = 1; i < 7; ++i)
+            table[i + 1] = uint8_t(((7 - i) * a0 + i * a1) / 7);
+    } else {
+        for (uint32_t i = 1; i < 5; ++i)
+            table[i + 1] = uint8_t(((5 - i) * a0 + i * a1) / 5);
+        table[6] = 0;
+        table[7] = 255;
+    }
+}
+
 void DecodeColourBlock(const uint8_t* block, uint32_t out[16], bool dxt1)
 {
     const uint32_t c0 = ImgPixel::Load16(block), c1 = ImgPixel::Load16(block + 2);
@@ -105,7 +105,7 @@ void DecodeColourBlock(const uint8_t* block, uint32_t out[16], bool dxt1)
 void DecodeAlphaBlock(const uint8_t* block, uint8_t out[16])
 {
     uint8_t table[8];
-    BuildAlphaTable(block[0], block[1], table);
+    AlphaTable(block[0], block[1], table);
     uint64_t indices = 0;
     for (int i = 0; i < 6; ++i)
         indices |= uint64_t(block[2 + i]) << (8 * i);

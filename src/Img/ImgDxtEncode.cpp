@@ -198,26 +198,11 @@ void StoreColourBlock(const ColourSet& set, Candidate candidate, bool threeColou
     ImgPixel::Store32(block + 4, indices);
 }
 
-void BuildAlphaTable(uint32_t a0, uint32_t a1, int table[8])
-{
-    table[0] = int(a0);
-    table[1] = int(a1);
-    if (a0 > a1) {
-        for (uint32_t i = 1; i < 7; ++i)
-            table[i + 1] = int(((7 - i) * a0 + i * a1) / 7);
-    } else {
-        for (uint32_t i = 1; i < 5; ++i)
-            table[i + 1] = int(((5 - i) * a0 + i * a1) / 5);
-        table[6] = 0;
-        table[7] = 255;
-    }
-}
-
 // Indices and squared error of an alpha block with endpoints a0, a1.
 int FitAlpha(const uint8_t alpha[16], uint32_t a0, uint32_t a1, uint64_t& indices)
 {
-    int table[8];
-    BuildAlphaTable(a0, a1, table);
+    uint8_t table[8];
+    AlphaTable(a0, a1, table);
     int total = 0;
     indices = 0;
     for (int i = 0; i < 16; ++i) {
