@@ -25,6 +25,14 @@ void Put32(std::vector<uint8_t>& out, uint32_t v)
     Put16(out, v >> 16);
 }
 void PutBytes(std::vector<uint8_t>& out, const uint8_t* bytes, size_t count) { out.insert(out.end(), bytes, bytes + count); }
+// Text including its terminating zero when withZero.
+void PutText(std::vector<uint8_t>& out, const char* text, bool withZero)
+{
+    for (; *text; ++text)
+        out.push_back(uint8_t(*text));
+    if (withZero)
+        out.push_back(0);
+}
 
 bool HasAlpha(const CImgMem& image)
 {
@@ -124,7 +132,7 @@ bool GrImageWriteTga(const CImgMem& image, std::vector<uint8_t>& out)
     PutBytes(out, picture.Pixels(), picture.LevelBytes(0));
     Put32(out, 0);  // footer without extension or developer area
     Put32(out, 0);
-    PutBytes(out, reinterpret_cast<const uint8_t*>("TRUEVISION-XFILE."), 18);
+    PutText(out, "TRUEVISION-XFILE.", true);
     return picture.Width() <= 0xFFFF && picture.Height() <= 0xFFFF;
 }
 
@@ -143,7 +151,7 @@ bool GrImageWriteBmp(const CImgMem& image, std::vector<uint8_t>& out)
         return false;
     out.clear();
     out.reserve(fileBytes);
-    PutBytes(out, reinterpret_cast<const uint8_t*>("BM"), 2);
+    PutText(out, "BM", false);
     Put32(out, uint32_t(fileBytes));
     Put32(out, 0);
     Put32(out, uint32_t(pixelOffset));
