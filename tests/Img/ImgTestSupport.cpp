@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include <unistd.h>
+
 #include "Img/ImgPngJpeg.h"
 #include "support/TestSupport.h"
 
@@ -14,18 +16,58 @@ namespace ImgTest {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+bool Generate(const fs::path& folder)
+{
+    const auto result = TestSupport::RunCommand({TestSupport::DebianPython(),
+                                                 (TestSupport::SourceDir() / "tests/Img/make_fixtures.py").string(),
+                                                 folder.string(), "/usr/bin/convert"});
+    if (result.exitCode != 0)
+        ADD_FAILURE() << "fixture generation failed: " << result.errors;
+    return result.exitCode == 0;
+}
+
+// Under CTest every test is its own process: the fixtures are made once into
+// the build tree beside the test program, in a folder named after the
+// generator's time stamp, and moved into place whole so that parallel tests
+// never see half a set.
+fs::path CachedFixtures()
+{
+    const fs::path script = TestSupport::SourceDir() / "tests/Img/make_fixtures.py";
+    std::error_code ec;
+    const auto stamp = fs::last_write_time(script, ec).time_since_epoch().count();
+    const fs::path buildTree = fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path();
+    if (ec)
+        return {};
+    const fs::path folder = buildTree / "test-fixtures" / ("img-" + std::to_string(stamp));
+    if (fs::is_directory(folder, ec))
+        return folder;
+    TestSupport::TempDir scratch;
+    if (!Generate(scratch.Path()))
+        return {};
+    fs::create_directories(folder.parent_path(), ec);
+    const fs::path staging = folder.string() + ".tmp" + std::to_string(::getpid());
+    fs::copy(scratch.Path(), staging, fs::copy_options::recursive, ec);
+    fs::rename(staging, folder, ec);
+    if (ec)  // another test process was first
+        fs::remove_all(staging, ec);
+    return folder;
+}
+
+} // namespace
+
 const fs::path& Fixtures()
 {
-    static const std::unique_ptr<TestSupport::TempDir> folder = [] {
-        auto made = std::make_unique<TestSupport::TempDir>();
-        const auto result = TestSupport::RunCommand({TestSupport::DebianPython(),
-                                                     (TestSupport::SourceDir() / "tests/Img/make_fixtures.py").string(),
-                                                     made->Path().string(), "/usr/bin/convert"});
-        if (result.exitCode != 0)
-            ADD_FAILURE() << "fixture generation failed: " << result.errors;
-        return made;
+    static TestSupport::TempDir scratch;
+    static const fs::path folder = [] {
+        fs::path cached = CachedFixtures();
+        if (!cached.empty())
+            return cached;
+        Generate(scratch.Path());
+        return scratch.Path();
     }();
-    return folder->Path();
+    return folder;
 }
 
 std::vector<uint8_t> ReadBytes(const fs::path& path)
