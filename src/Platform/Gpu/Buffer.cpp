@@ -53,6 +53,8 @@ void CBuffer::Unlock()
     glBufferSubData(GL_COPY_WRITE_BUFFER, 0, static_cast<GLsizeiptr>(m_size), m_shadow.data());
 }
 
+// NoOverwrite maps the range unsynchronised, as Direct3D's no-overwrite lock:
+// the driver does not wait for draws that read other parts of the buffer.
 bool CBuffer::Write(size_t offset, const void* data, size_t bytes, EWrite mode)
 {
     if (offset > m_size || bytes > m_size - offset)
@@ -60,10 +62,18 @@ bool CBuffer::Write(size_t offset, const void* data, size_t bytes, EWrite mode)
     glBindBuffer(GL_COPY_WRITE_BUFFER, m_buffer);
     if (mode == EWrite::Discard)
         glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(m_size), nullptr, GL_STREAM_DRAW);
-    if (bytes)
-        glBufferSubData(GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes), data);
+    if (!bytes)
+        return true;
     if (!m_dynamic)
         std::memcpy(m_shadow.data() + offset, data, bytes);
+    void* target = glMapBufferRange(GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes),
+                                    GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+    if (!target) {
+        glBufferSubData(GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes), data);
+        return true;
+    }
+    std::memcpy(target, data, bytes);
+    glUnmapBuffer(GL_COPY_WRITE_BUFFER);
     return true;
 }
 
