@@ -92,6 +92,23 @@ bool GrImageBlt(CImgMem& dst, const CImgMem& src)
     return BltLevels(dst, src, "GrImageBlt()");
 }
 
+bool GrImageBltVariant(CImgMem& dst, const CImgMem& src, GrBltVariant variant)
+{
+    const CBltInterface* blit = ImgConverters().blit.Find(CBltHashKey{dst.Format(), GR_FMT_ARGB8888, variant});
+    if (!blit || !SameLayout(dst, src))
+        return false;
+    CImgMem converted;
+    if (src.Format() != GR_FMT_ARGB8888 && !GrImageConvertTo(converted, src, GR_FMT_ARGB8888))
+        return false;
+    const CImgMem& argb = src.Format() == GR_FMT_ARGB8888 ? src : converted;
+    const uint32_t levels = std::min(dst.Levels(), argb.Levels());
+    for (uint32_t face = 0; face < argb.Faces(); ++face)
+        for (uint32_t level = 0; level < levels; ++level)
+            blit->Blt({dst.Pixels(level, face), dst.Pitch(level)}, {argb.Pixels(level, face), argb.Pitch(level)},
+                      argb.LevelWidth(level), argb.LevelHeight(level), nullptr);
+    return true;
+}
+
 bool GrImageConvertTo(CImgMem& dst, const CImgMem& src, int format)
 {
     if (src.IsEmpty() || !dst.Create(format, src.Width(), src.Height(), src.Levels(), false, src.Faces()))

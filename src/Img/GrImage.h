@@ -46,6 +46,17 @@ bool GrImageDecodeAny(const void* data, size_t size, CImgMem& out);
 // "P 8") or the images do not match.
 bool GrImageBlt(CImgMem& dst, const CImgMem& src);
 
+// Blits that combine the source with the destination's pixels.
+enum GrBltVariant : int {
+    GR_BLT_BLEND = 1,       // source over destination by the source's alpha
+    GR_BLT_BLEND_BOOL = 2,  // source pixels with alpha >= 128 replace the destination's
+    GR_BLT_ALPHA_ONLY = 3,  // the source's alpha replaces the destination's; colour stays
+};
+// Applies a variant to every face and common level. The destination must be
+// "ARGB 8888", "XRGB 8888" (opaque: blending only), or DXT1/DXT3/DXT5;
+// any source is first converted to "ARGB 8888". False otherwise.
+bool GrImageBltVariant(CImgMem& dst, const CImgMem& src, GrBltVariant variant);
+
 // Expands a "P 8" image through its palette: to "ARGB 8888" when any of the
 // 256 entries has alpha below 255, else to "RGB 888". Other images are left
 // as they are (true).

@@ -10,6 +10,7 @@ const ImgConverterRegistry& ImgConverters()
         ImgConverterRegistry filled;
         ImgRegisterLinearBlits(filled);
         ImgRegisterDxtBlits(filled);
+        ImgRegisterBlendBlits(filled);
         ImgRegisterFlips(filled);
         ImgRegisterShrinks(filled);
         ImgRegisterAlphaUnpackers(filled);

@@ -1,7 +1,8 @@
 // Internal to the image library: the converter registry. Every converter is a
 // static object registered once, at first use, under its key in the hash
 // table of its family:
-//   blit          CBltInterface          (destination, source, variant)
+//   blit          CBltInterface          (destination, source, variant:
+//                                         0 conversion, else a GrBltVariant)
 //   flip          CFlipInterface         (format, flip mode)
 //   shrink        CShrinkInterface       (format)
 //   alpha unpack  CUnpackAlphaInterface  (destination, source)
@@ -115,6 +116,7 @@ const ImgConverterRegistry& ImgConverters();
 // Registration functions of the converter files, called once by ImgConverters().
 void ImgRegisterLinearBlits(ImgConverterRegistry& registry);
 void ImgRegisterDxtBlits(ImgConverterRegistry& registry);
+void ImgRegisterBlendBlits(ImgConverterRegistry& registry);
 void ImgRegisterFlips(ImgConverterRegistry& registry);
 void ImgRegisterShrinks(ImgConverterRegistry& registry);
 void ImgRegisterAlphaUnpackers(ImgConverterRegistry& registry);

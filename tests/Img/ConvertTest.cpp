@@ -281,3 +281,40 @@ TEST(Convert, UnpackAlphaMakesAlphaVisible)
         EXPECT_EQ(Argb(grey), wanted) << GrFormatName(format);
     }
 }
+
+TEST(Convert, BlendVariantsCombineWithTheDestination)
+{
+    const std::vector<uint32_t> source = {0x80FF0000, 0x7F00FF00, 0x40FFFFFF, 0x00123456};
+    struct Case {
+        int dstFormat;
+        GrBltVariant variant;
+        std::vector<uint32_t> expected;
+    };
+    const Case cases[] = {
+        {GR_FMT_ARGB8888, GR_BLT_BLEND, {0xFF80007F, 0xFF007F80, 0xFF4040FF, 0xFF0000FF}},
+        {GR_FMT_XRGB8888, GR_BLT_BLEND, {0xFF80007F, 0xFF007F80, 0xFF4040FF, 0xFF0000FF}},
+        {GR_FMT_ARGB8888, GR_BLT_BLEND_BOOL, {0x80FF0000, 0xFF0000FF, 0xFF0000FF, 0xFF0000FF}},
+        {GR_FMT_ARGB8888, GR_BLT_ALPHA_ONLY, {0x800000FF, 0x7F0000FF, 0x400000FF, 0x000000FF}},
+    };
+    for (const Case& c : cases) {
+        CImgMem dst;
+        ASSERT_TRUE(GrImageConvertTo(dst, MakeArgb(4, 1, std::vector<uint32_t>(4, 0xFF0000FF)), c.dstFormat));
+        ASSERT_TRUE(GrImageBltVariant(dst, MakeArgb(4, 1, source), c.variant));
+        EXPECT_EQ(Argb(dst), c.expected) << GrFormatName(c.dstFormat) << " variant " << c.variant;
+    }
+    // DXT destinations: blending decodes and encodes again (solid blue and
+    // half red stay representable); alpha-only DXT5 keeps the colour blocks.
+    CImgMem dxt1 = Encoded(GR_FMT_DXT1, std::vector<uint32_t>(16, 0xFF0000FF), 4, 4);
+    ASSERT_TRUE(GrImageBltVariant(dxt1, MakeArgb(4, 4, std::vector<uint32_t>(16, 0x80FF0000)), GR_BLT_BLEND));
+    EXPECT_TRUE(PixelsNear(Argb(dxt1), std::vector<uint32_t>(16, 0xFF80007F), 4));
+    const std::vector<uint32_t> smooth = Smooth();
+    CImgMem dxt5 = Encoded(GR_FMT_DXT5, Forced(smooth, 0x00FFFFFF, 0xFF000000), 16, 16);
+    const std::vector<uint32_t> before = Argb(dxt5);
+    ASSERT_TRUE(GrImageBltVariant(dxt5, MakeArgb(16, 16, smooth), GR_BLT_ALPHA_ONLY));
+    const std::vector<uint32_t> after = Argb(dxt5);
+    EXPECT_EQ(Forced(after, 0x00FFFFFF, 0), Forced(before, 0x00FFFFFF, 0));
+    EXPECT_LT(MeanChannelError(after, smooth, 0x00FFFFFF), 2.0);
+    CImgMem l8;
+    ASSERT_TRUE(l8.Create(GR_FMT_L8, 4, 1));
+    EXPECT_FALSE(GrImageBltVariant(l8, MakeArgb(4, 1, source), GR_BLT_BLEND));
+}
