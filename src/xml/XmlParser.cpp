@@ -337,19 +337,37 @@ private:
     bool ReadContent(const char*& out, char closer)
     {
         const uint8_t stopBits = closer == '"' ? kDoubleEnd : closer == '\'' ? kSingleEnd : kTextEnd;
-        uint8_t* start = m_pos;
+        // Most contents hold no entity: one run up to the closer.
+        const ByteRun first = Scan(stopBits);
+        if (!AtEnd() && IsCloser(closer)) {
+            ++m_pos;
+            out = Store(first);
+            Terminate(first);
+            return true;
+        }
+        return ReadDecodedContent(out, closer, stopBits, first);
+    }
+
+    bool IsCloser(char closer) const
+    {
+        return *m_pos == static_cast<uint8_t>(closer) && (closer != '<' || (m_pos + 1 != m_end && m_pos[1] == '/'));
+    }
+
+    // The rest of ReadContent once its first run stopped at an entity, at a
+    // '<' inside text or at the end.
+    bool ReadDecodedContent(const char*& out, char closer, uint8_t stopBits, const ByteRun& first)
+    {
+        uint8_t* start = first.data;
         uint8_t* write = nullptr;  // end of the decoded part once something was decoded
-        bool ascii = true;
-        for (;;) {
-            const ByteRun run = Scan(stopBits);
-            ascii &= run.ascii;
+        bool ascii = first.ascii;
+        for (ByteRun run = first;; run = Scan(stopBits), ascii &= run.ascii) {
             if (AtEnd())
                 return false;
             if (write) {
                 std::memmove(write, run.data, run.size);
                 write += run.size;
             }
-            if (*m_pos == static_cast<uint8_t>(closer) && (closer != '<' || (m_pos + 1 != m_end && m_pos[1] == '/'))) {
+            if (IsCloser(closer)) {
                 const ByteRun content{start, static_cast<size_t>((write ? write : m_pos) - start), ascii};
                 ++m_pos;
                 out = Store(content);

@@ -5,6 +5,9 @@
 #include <string>
 
 #include "xml/Xml.h"
+#include "xml/XmlTestText.h"
+
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -71,6 +74,8 @@ TEST(XmlParse, InputsAndTheirTrees)
         {"<\xC3\xA9 v='\xE2\x82\xAC'>\xF0\x9F\x8E\xB5</\xC3\xA9>",
          "<\xC3\xA9 v=\"\xE2\x82\xAC\">\xF0\x9F\x8E\xB5</\xC3\xA9>\n"},
         {"<a v='\xFF'>x\xC3</a>", "<a v=\"\xEF\xBF\xBD\">x\xEF\xBF\xBD</a>\n"},
+        // a zero byte ends the string it is in
+        {"<a\0b v='x\0y'>t\0u</a\0b>"sv, "<a v=\"x\">t</a>\n"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Rewrite(c.input), c.written) << c.input;
@@ -117,7 +122,7 @@ TEST(XmlParse, ReadsNodeContents)
 TEST(XmlParse, LinesCountCarriageReturnsOnly)
 {
     const struct {
-        std::string_view input;
+        std::string input;
         unsigned rootLine, firstChildLine, secondChildLine;
     } cases[] = {
         {"<a>\r\n<b/>\r\n<c/>\r\n</a>", 1, 2, 3},
@@ -125,6 +130,7 @@ TEST(XmlParse, LinesCountCarriageReturnsOnly)
         // an element's line is taken before the whitespace that precedes it
         {"\r\n\r\n<a>\r\n\r\n<b/><c/></a>", 2, 5, 5},
         {"<?xml version='1.0'?>\r\n<a><b/>\r<c/></a>", 1, 2, 3},
+        {"<a>" + Repeat("\r\n", 20) + "<b\r\nx='\r'\r\n/>\r\n<c>\r\n</c></a>", 1, 21, 25},
     };
     for (const auto& c : cases) {
         const XmlNodePtr root = XmlParseBuffer(c.input.data(), c.input.size());

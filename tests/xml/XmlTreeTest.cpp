@@ -8,6 +8,7 @@
 #include "Log/Log.h"
 #include "support/TestSupport.h"
 #include "xml/Xml.h"
+#include "xml/XmlTestText.h"
 
 namespace {
 
@@ -15,14 +16,6 @@ std::string Written(const IXmlNode& node)
 {
     std::string out;
     node.Write(out);
-    return out;
-}
-
-std::string Repeat(std::string_view piece, size_t count)
-{
-    std::string out;
-    for (size_t i = 0; i < count; ++i)
-        out += piece;
     return out;
 }
 
