@@ -174,11 +174,10 @@ public:
         while (count > 0) {
             const uint32_t run = std::min(count, m_width - m_column);
             if (!m_rightToLeft) {
-                std::memcpy(m_cursor, pixels, size_t(run) * m_bytes);
-                m_cursor += size_t(run) * m_bytes;
+                std::memcpy(At(m_column), pixels, size_t(run) * m_bytes);
             } else {
-                for (uint32_t i = 0; i < run; ++i, m_cursor -= m_bytes)
-                    std::memcpy(m_cursor, pixels + size_t(i) * m_bytes, m_bytes);
+                for (uint32_t i = 0; i < run; ++i)
+                    std::memcpy(At(m_column + i), pixels + size_t(i) * m_bytes, m_bytes);
             }
             pixels += size_t(run) * m_bytes;
             Advance(run);
@@ -190,21 +189,25 @@ public:
     {
         while (count > 0) {
             const uint32_t run = std::min(count, m_width - m_column);
-            const ptrdiff_t step = m_rightToLeft ? -ptrdiff_t(m_bytes) : ptrdiff_t(m_bytes);
-            for (uint32_t i = 0; i < run; ++i, m_cursor += step)
-                std::memcpy(m_cursor, pixel, m_bytes);
+            for (uint32_t i = 0; i < run; ++i)
+                std::memcpy(At(m_column + i), pixel, m_bytes);
             Advance(run);
             count -= run;
         }
     }
 
 private:
+    // Where the pixel of the current file row at file column `column` goes.
+    uint8_t* At(uint32_t column) const
+    {
+        return m_rowBase + size_t(m_rightToLeft ? m_width - 1 - column : column) * m_bytes;
+    }
     void StartRow()
     {
         if (m_row >= m_height)
             return;
         const uint32_t y = m_topDown ? m_row : m_height - 1 - m_row;
-        m_cursor = m_image.Pixels() + y * m_image.Pitch(0) + (m_rightToLeft ? size_t(m_width - 1) * m_bytes : 0);
+        m_rowBase = m_image.Pixels() + y * m_image.Pitch(0);
     }
     void Advance(uint32_t run)
     {
@@ -222,7 +225,7 @@ private:
     bool m_topDown, m_rightToLeft;
     uint32_t m_row = 0, m_column = 0;
     uint64_t m_left = uint64_t(m_width) * m_height;
-    uint8_t* m_cursor = nullptr;
+    uint8_t* m_rowBase = nullptr;
 };
 
 bool DecodeRunLength(const CImgBytes& in, const TgaLayout& t, CTgaPixelSink& sink)
