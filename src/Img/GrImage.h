@@ -69,7 +69,8 @@ bool GrImageConvertTo(CImgMem& dst, const CImgMem& src, int format);
 
 enum GrFlipMode : int { GR_FLIP_VERT = 1, GR_FLIP_HORZ = 2, GR_FLIP_BOTH = 3 };
 // Mirrors every level and face in place. Block formats are flipped block by
-// block, which is exact when the level's sides are multiples of 4.
+// block (exact) when a level's sides are multiples of 4, else decoded,
+// flipped and encoded again.
 bool GrImageFlip(CImgMem& image, GrFlipMode mode);
 
 // Fills levels 1..Levels()-1 of every face from level 0 with a 2x2 box
