@@ -39,9 +39,10 @@ bool GrImageDecodeAny(const void* data, size_t size, CImgMem& out);
 // --- Conversion -----------------------------------------------------------
 
 // Converts every face and every level that both images have from src into
-// dst, which must already exist with the same size and face count. A registered direct converter is used when there is one;
-// otherwise the conversion goes through "ARGB 8888" (logged at information
-// level, at most once per 10 seconds per format pair). Same formats without a
+// dst, which must already exist with the same size and face count. A
+// registered direct converter is used when there is one; otherwise the
+// conversion goes through "ARGB 8888" (logged at information level, at most
+// once per 10 seconds per format pair). Same formats without a
 // palette copy. False when a step has no converter (nothing converts to
 // "P 8") or the images do not match.
 bool GrImageBlt(CImgMem& dst, const CImgMem& src);
@@ -52,7 +53,7 @@ enum GrBltVariant : int {
     GR_BLT_BLEND_BOOL = 2,  // source pixels with alpha >= 128 replace the destination's
     GR_BLT_ALPHA_ONLY = 3,  // the source's alpha replaces the destination's; colour stays
 };
-// Applies a variant to every face and common level. The destination must be
+// Applies a variant to every face and every level both images have. The destination must be
 // "ARGB 8888", "XRGB 8888" (opaque: blending only), or DXT1/DXT3/DXT5;
 // any source is first converted to "ARGB 8888". False otherwise.
 bool GrImageBltVariant(CImgMem& dst, const CImgMem& src, GrBltVariant variant);
