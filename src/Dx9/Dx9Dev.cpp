@@ -63,6 +63,8 @@ CDxDevice::~CDxDevice()
     m_dynamicIndices.reset();
     m_dynamicInstances.reset();
     m_font.reset();
+    // Textures still held elsewhere lose their storage while the context lives.
+    CDxTexture::ForEach([](CDxTexture& texture) { texture.DropStorage(); });
     m_vertexFormats.Clear();
     if (m_gpu)
         m_gpu->SetVertexLayout(nullptr);

@@ -38,6 +38,8 @@ public:
     ~CDxTexture() override;
     uint32_t Kind() const { return m_kind; }
     uint32_t Flags() const { return m_flags; }
+    // Frees the GPU storage for good (the device is going away).
+    virtual void DropStorage() = 0;
 
     // Calls fn on every live texture, in creation order.
     template <class F>
@@ -81,6 +83,7 @@ public:
     void OnLostDevice() override;
     void OnResetDevice() override;
     Gpu::CTexture* GetTexture() const override { return m_texture.get(); }
+    void DropStorage() override { m_texture.reset(); }
 
     int GetLevelCount() const { return m_levels; }
     int GetFormatIndex() const { return m_format; }
@@ -110,6 +113,7 @@ public:
     void OnLostDevice() override {}
     void OnResetDevice() override {}
     Gpu::CTexture* GetTexture() const override { return m_texture.get(); }
+    void DropStorage() override { m_texture.reset(); }
 
 private:
     explicit CDxTextureCube(CDxDevice& device) : CDxTexture(device, DX_TEX_CUBE, 0) {}
@@ -126,6 +130,7 @@ public:
     void OnLostDevice() override { m_surface.reset(); }
     void OnResetDevice() override;
     Gpu::CTexture* GetTexture() const override { return nullptr; }
+    void DropStorage() override { m_surface.reset(); }
     // The depth-stencil surface bound by SetRenderTargets.
     Gpu::CTexture* GetSurface() const { return m_surface.get(); }
 

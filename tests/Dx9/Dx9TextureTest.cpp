@@ -194,6 +194,35 @@ TEST(Dx9Texture, CubeFromDdsCubeMap)
     EXPECT_TRUE(log.Contains("Error loading texture from memory"));
 }
 
+// DXT files go to the driver as they are when it has S3TC, else decoded.
+TEST(Dx9Texture, DxtWithAndWithoutS3tc)
+{
+    Dx9::CDxDevice& device = Device();
+    CImgMem image;
+    ASSERT_TRUE(image.Create(GR_FMT_DXT1, 4, 4));
+    // Colour 0 pure red (RGB 565), colour 1 black, every index 0.
+    const uint8_t block[8] = {0x00, 0xF8, 0x00, 0x00, 0, 0, 0, 0};
+    std::memcpy(image.Pixels(), block, 8);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(GrImageWriteDds(image, bytes));
+    const Gpu::SCaps caps = device.GetGpu()->Caps();
+    for (bool s3tc : {true, false}) {
+        Gpu::SCaps changed = caps;
+        changed.s3tc = s3tc;
+        device.GetGpu()->OverrideCaps(changed);
+        TRef<Gr::ITexture> texture = Adopt(device.CreateTextureFromMemory(static_cast<uint32_t>(bytes.size()), bytes.data()));
+        ASSERT_TRUE(texture->GetTexture()) << s3tc;
+        EXPECT_EQ(texture->GetTexture()->Format(), s3tc ? Gpu::EFormat::DXT1 : Gpu::EFormat::A8R8G8B8);
+        CImgMem read, argb;
+        ASSERT_TRUE(Gpu::ReadTextureImage(*texture->GetTexture(), read));
+        ASSERT_TRUE(GrImageConvertTo(argb, read, GR_FMT_ARGB8888));
+        uint32_t pixel = 0;
+        std::memcpy(&pixel, argb.Pixels(), 4);
+        EXPECT_EQ(pixel, 0xFFFF0000u) << s3tc;
+    }
+    device.GetGpu()->OverrideCaps(caps);
+}
+
 TEST(Dx9Texture, BadInputGivesTexturesWithoutImage)
 {
     Dx9::CDxDevice& device = Device();

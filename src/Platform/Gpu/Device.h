@@ -70,6 +70,8 @@ public:
     CDevice& operator=(const CDevice&) = delete;
 
     const SCaps& Caps() const { return m_caps; }
+    // Replaces what the driver offers (tests take the paths of weaker drivers).
+    void OverrideCaps(const SCaps& caps) { m_caps = caps; }
     SDL_Window* Window() const { return m_window; }
 
     // New back-buffer size (sides below 1 become 1) and swap interval.
