@@ -26,5 +26,6 @@ int CmdGpu(const ToolArgs& args);
 int CmdImage(const ToolArgs& args);
 int CmdMusic(const ToolArgs& args);
 int CmdPack(const ToolArgs& args);
+int CmdPost(const ToolArgs& args);
 int CmdTexture(const ToolArgs& args);
 int CmdXml(const ToolArgs& args);

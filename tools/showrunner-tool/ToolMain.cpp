@@ -14,6 +14,7 @@ const ToolCommand kCommands[] = {
     {"image", "print what an image file holds, or convert it to another format or file type", CmdImage},
     {"music", "print a music file's rate, length and spectrum bands at a time", CmdMusic},
     {"pack", "list, extract or create demo packages (*.dat)", CmdPack},
+    {"post", "run one post-processing operation on an image and write the result", CmdPost},
     {"texture", "load an image file as a texture and save it as the player does", CmdTexture},
     {"xml", "parse an XML file and write it back as the player reads it", CmdXml},
 };
