@@ -50,6 +50,22 @@ bool InRange(float v, uint32_t low, uint32_t high, E& out)
     return true;
 }
 
+// Direct3D 9 lets a pixel stage read a semantic the vertex stage does not
+// write (its value is undefined); OpenGL refuses to link unless the vertex
+// stage declares it, so declare it there.
+std::string WithUnwrittenVaryings(const FxStageProgram& vertex, const FxStageProgram& pixel)
+{
+    std::string glsl = vertex.glsl;
+    const size_t afterVersion = glsl.find('\n') + 1;
+    for (size_t i = 0; i < pixel.varyings.size(); ++i) {
+        const std::string& type = pixel.varyingTypes[i];
+        const bool widened = type == "float" || type.rfind("vec", 0) == 0;
+        if (widened && std::find(vertex.varyings.begin(), vertex.varyings.end(), pixel.varyings[i]) == vertex.varyings.end())
+            glsl.insert(afterVersion, "out vec4 fx_o_" + pixel.varyings[i] + ";\n");
+    }
+    return glsl;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -198,7 +214,7 @@ CEffect::SLinked* CEffect::Program(int vertexEntry, int pixelEntry, const std::s
                                                  : FxPassThroughPixel(vertexEntry >= 0 ? programs[static_cast<size_t>(vertexEntry)] : FxStageProgram{});
     const FxStageProgram vertex = vertexEntry >= 0 ? programs[static_cast<size_t>(vertexEntry)] : FxPassThroughVertex(pixel);
     SProgramSource source;
-    source.vertex = vertex.glsl;
+    source.vertex = WithUnwrittenVaryings(vertex, pixel);
     source.fragment = pixel.glsl;
     source.blockName = "_Global";
     for (const FxVertexInput& input : vertex.inputs)

@@ -186,22 +186,64 @@ void ClearBindings(spvc_compiler compiler, spvc_resources resources, FxStageProg
     }
 }
 
-// The Direct3D alpha test, appended to every pixel program that has the
-// uniform block (the front end declares fx_AlphaTest among the globals).
-void AppendAlphaTest(std::string& glsl)
+// Direct3D 9 links stages by semantic whatever the sizes: a float3 written as
+// TEXCOORD1 may be read as a float4. OpenGL wants equal types, so every float
+// varying crosses the stage boundary as a vec4 "fx_o_<SEMANTIC>": the vertex
+// stage pads what it wrote (missing w = 1), the pixel stage takes the
+// components it declared. The stage's own code keeps its "fx_v_" variables.
+void WidenVaryings(std::string& glsl, FxStage stage, std::string& prologue, std::string& epilogue)
+{
+    static const std::regex kDeclaration(
+        R"(\n((?:flat |noperspective |centroid |smooth )*)(out|in) (float|vec2|vec3|vec4) fx_v_(\w+);)");
+    static const char* const kPad[] = {"", "vec4(%s, 0.0, 0.0, 1.0)", "vec4(%s, 0.0, 1.0)", "vec4(%s, 1.0)", "%s"};
+    static const char* const kTake[] = {"", "%s.x", "%s.xy", "%s.xyz", "%s"};
+    std::string result;
+    auto begin = std::sregex_iterator(glsl.begin(), glsl.end(), kDeclaration);
+    size_t last = 0;
+    for (auto it = begin; it != std::sregex_iterator(); ++it) {
+        const std::smatch& m = *it;
+        const bool isOut = m[2] == "out";
+        if (isOut != (stage == FxStage::Vertex))
+            continue;
+        const std::string type = m[3], semantic = m[4];
+        const int size = type == "float" ? 1 : type[3] - '0';
+        const std::string local = "fx_v_" + semantic, wide = "fx_o_" + semantic;
+        result += glsl.substr(last, static_cast<size_t>(m.position()) - last);
+        result += "\n" + type + " " + local + ";\n" + m[1].str() + m[2].str() + " vec4 " + wide + ";";
+        last = static_cast<size_t>(m.position() + m.length());
+        char line[160];
+        if (isOut) {
+            std::snprintf(line, sizeof line, kPad[size], local.c_str());
+            epilogue += "    " + wide + " = " + line + ";\n";
+        } else {
+            std::snprintf(line, sizeof line, kTake[size], wide.c_str());
+            prologue += "    " + local + " = " + line + ";\n";
+        }
+    }
+    glsl = result + glsl.substr(last);
+}
+
+// The Direct3D alpha test, in the pixel stage's epilogue (the front end
+// declares fx_AlphaTest among the globals of every effect).
+std::string AlphaTest(const std::string& glsl)
+{
+    if (glsl.find("fx_Target0") == std::string::npos || glsl.find("fx_AlphaTest") == std::string::npos)
+        return {};
+    return "    int f = int(fx_Globals.fx_AlphaTest.x);\n"
+           "    float a = fx_Target0.a, r = fx_Globals.fx_AlphaTest.y;\n"
+           "    bool pass = f == 0 || f == 8 || (f == 2 && a < r) || (f == 3 && a == r) || (f == 4 && a <= r) ||\n"
+           "        (f == 5 && a > r) || (f == 6 && a != r) || (f == 7 && a >= r);\n"
+           "    if (!pass)\n        discard;\n";
+}
+
+// Wraps the stage's main between the prologue and the epilogue.
+void WrapMain(std::string& glsl, const std::string& prologue, const std::string& epilogue)
 {
     const size_t at = glsl.rfind("void main()");
-    if (at == std::string::npos || glsl.find("fx_Target0") == std::string::npos ||
-        glsl.find("fx_AlphaTest") == std::string::npos)
+    if (at == std::string::npos || (prologue.empty() && epilogue.empty()))
         return;
     glsl.replace(at, 11, "void fx_main()");
-    glsl +=
-        "\nvoid main()\n{\n    fx_main();\n"
-        "    int f = int(fx_Globals.fx_AlphaTest.x);\n"
-        "    float a = fx_Target0.a, r = fx_Globals.fx_AlphaTest.y;\n"
-        "    bool pass = f == 0 || f == 8 || (f == 2 && a < r) || (f == 3 && a == r) || (f == 4 && a <= r) ||\n"
-        "        (f == 5 && a > r) || (f == 6 && a != r) || (f == 7 && a >= r);\n"
-        "    if (!pass)\n        discard;\n}\n";
+    glsl += "\nvoid main()\n{\n" + prologue + "    fx_main();\n" + epilogue + "}\n";
 }
 
 // Direct3D 9's VPOS is a float2 of pixel coordinates with integer centres;
@@ -246,10 +288,13 @@ bool SpirvToGlsl(const std::vector<uint32_t>& spirv, FxStageProgram& out, std::s
         return false;
     }
     out.glsl = glsl;
+    std::string prologue, epilogue;
+    WidenVaryings(out.glsl, out.stage, prologue, epilogue);
     if (out.stage == FxStage::Pixel) {
         FixPixelPosition(out.glsl);
-        AppendAlphaTest(out.glsl);
+        epilogue += AlphaTest(out.glsl);
     }
+    WrapMain(out.glsl, prologue, epilogue);
     return true;
 }
 
@@ -275,23 +320,20 @@ FxStageProgram FxPassThroughVertex(const FxStageProgram& pixel)
     std::string body;
     stage.glsl = "#version 330\nin vec4 fx_in_POSITION0;\n";
     stage.inputs.push_back({"fx_in_POSITION0", 0, 0});
-    for (size_t i = 0; i < pixel.varyings.size(); ++i) {
-        const std::string& semantic = pixel.varyings[i];
-        const std::string& type = pixel.varyingTypes[i];
+    for (const std::string& semantic : pixel.varyings) {
         std::string name;
         uint32_t index = 0;
         FxSplitSemantic(semantic, name, index);
         const uint8_t usage = FxDeclUsage(name);
-        const bool isFloat = type == "float" || type.rfind("vec", 0) == 0;
-        stage.glsl += (isFloat ? "out " : "flat out ") + type + " fx_v_" + semantic + ";\n";
+        stage.glsl += "out vec4 fx_o_" + semantic + ";\n";
         stage.varyings.push_back(semantic);
-        stage.varyingTypes.push_back(type);
-        if ((usage == 5 || usage == 10) && isFloat) {
-            stage.glsl += "in " + type + " fx_in_" + semantic + ";\n";
+        stage.varyingTypes.push_back("vec4");
+        if (usage == 5 || usage == 10) {
+            stage.glsl += "in vec4 fx_in_" + semantic + ";\n";
             stage.inputs.push_back({"fx_in_" + semantic, usage, static_cast<uint8_t>(index)});
-            body += "    fx_v_" + semantic + " = fx_in_" + semantic + ";\n";
+            body += "    fx_o_" + semantic + " = fx_in_" + semantic + ";\n";
         } else {
-            body += "    fx_v_" + semantic + " = " + type + "(0);\n";
+            body += "    fx_o_" + semantic + " = vec4(0.0, 0.0, 0.0, 1.0);\n";
         }
     }
     stage.glsl += "void main()\n{\n    gl_Position = fx_in_POSITION0;\n" + body + "}\n";
@@ -302,16 +344,14 @@ FxStageProgram FxPassThroughPixel(const FxStageProgram& vertex)
 {
     FxStageProgram stage;
     stage.stage = FxStage::Pixel;
-    bool hasColour = false;
-    for (size_t i = 0; i < vertex.varyings.size(); ++i)
-        hasColour = hasColour || (vertex.varyings[i] == "COLOR0" && vertex.varyingTypes[i] == "vec4");
+    const bool hasColour = std::find(vertex.varyings.begin(), vertex.varyings.end(), "COLOR0") != vertex.varyings.end();
     stage.glsl = "#version 330\nlayout(location = 0) out vec4 fx_Target0;\n";
     if (hasColour) {
-        stage.glsl += "in vec4 fx_v_COLOR0;\n";
+        stage.glsl += "in vec4 fx_o_COLOR0;\n";
         stage.varyings.push_back("COLOR0");
         stage.varyingTypes.push_back("vec4");
     }
-    stage.glsl += std::string("void main()\n{\n    fx_Target0 = ") + (hasColour ? "fx_v_COLOR0" : "vec4(1.0)") +
+    stage.glsl += std::string("void main()\n{\n    fx_Target0 = ") + (hasColour ? "fx_o_COLOR0" : "vec4(1.0)") +
                   ";\n}\n";
     return stage;
 }

@@ -3,13 +3,15 @@
 // tells what the program needs to bind it:
 //   - vertex inputs, renamed "fx_in_<SEMANTIC><n>" with their declaration usage
 //     and usage index, without locations (the program binds them by name);
-//   - varyings renamed "fx_v_<SEMANTIC><n>" in both stages, so that vertex
-//     outputs and pixel inputs match by semantic, not by HLSL variable name;
+//   - varyings cross between the stages as "vec4 fx_o_<SEMANTIC><n>", so that
+//     vertex outputs and pixel inputs match by semantic, not by HLSL variable
+//     name, and a float3 written may be read as a float4, as in Direct3D 9;
 //   - pixel outputs "fx_Target<n>" at location n;
 //   - every uniform in one std140 block "_Global" (members keep their names;
 //     matrices may be row_major), reflected by the program after linking;
 //   - samplers by name, without bindings (units are assigned after linking).
-// Pixel programs end with the Direct3D alpha test, driven by the block member
+// Each stage's main() is wrapped (copying the varyings) and pixel programs end
+// with the Direct3D alpha test, driven by the block member
 // fx_AlphaTest (x: a D3DCMP value, 0 = off; y: the reference, 0..1), which
 // the front end adds to every effect's globals. The block instance is "fx_Globals".
 #pragma once

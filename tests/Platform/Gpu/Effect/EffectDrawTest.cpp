@@ -58,6 +58,15 @@ technique AlphaAccepts { pass P0 { VertexShader = compile vs_2_0 Vs(); PixelShad
 technique Textured { pass P0 { VertexShader = compile vs_2_0 Vs(); PixelShader = compile ps_2_0 PsTexture(); } }
 technique Chosen { pass P0 { VertexShader = compile vs_2_0 Vs(); PixelShader = (Variants[Variant]); } }
 technique NoPixelShader { pass P0 { VertexShader = compile vs_2_0 Vs(); } }
+
+// Direct3D 9 linkage: a float3 written is read as a float4 (w = 1), a semantic
+// never written may be read, and VPOS holds integer pixel coordinates.
+struct Narrow { float4 pos : POSITION; float3 tint : TEXCOORD1; };
+Narrow VsNarrow(float3 pos : POSITION) { Narrow o; o.pos = float4(pos, 1); o.tint = float3(0.25, 0.5, 0.75); return o; }
+float4 PsWide(float4 tint : TEXCOORD1, float4 unwritten : TEXCOORD5) : COLOR0 { return tint + unwritten * 0; }
+float4 PsPosition(float2 vpos : VPOS) : COLOR0 { return float4(vpos.x / 255.0, vpos.y / 255.0, 0, 1); }
+technique Widened { pass P0 { VertexShader = compile vs_2_0 VsNarrow(); PixelShader = compile ps_2_0 PsWide(); } }
+technique PixelPosition { pass P0 { VertexShader = compile vs_3_0 Vs(); PixelShader = compile ps_3_0 PsPosition(); } }
 )";
 
 constexpr uint32_t kClear = 0xFF000000;  // opaque black
@@ -123,6 +132,16 @@ TEST(EffectDraw, PassStatesTakeEffect)
     };
     for (const StateCase& c : cases)
         EXPECT_EQ(Centre(Draw(*effect, c.technique, c.clear)), c.expected) << c.technique;
+}
+
+TEST(EffectDraw, VaryingsAndPixelPositionFollowDirect3D9)
+{
+    auto effect = Make(kEffect);
+    ASSERT_TRUE(effect);
+    EXPECT_EQ(Centre(Draw(*effect, "Widened")), 0xFF4080BFu);
+    const auto pixels = Draw(*effect, "PixelPosition");
+    EXPECT_EQ(GpuTest::Pixel(pixels, kSize, 3, 5), 0xFF030500u);
+    EXPECT_EQ(GpuTest::Pixel(pixels, kSize, 60, 2), 0xFF3C0200u);
 }
 
 TEST(EffectDraw, StatesAreRestoredAfterTheEffect)
