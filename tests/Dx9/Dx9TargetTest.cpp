@@ -86,35 +86,39 @@ void ExpectFilled(const std::vector<uint32_t>& pixels, const SAreaCase& c)
         }
 }
 
-TEST_P(Dx9Area, ViewportLimitsClears)
+// Clears a fresh target of the case's size in blue, sets the area with `set`
+// and clears it in green; the pixels read back.
+template <class Set>
+std::vector<uint32_t> ClearArea(Dx9::CDxDevice& device, const SAreaCase& c, Set set)
 {
-    const SAreaCase& c = GetParam();
-    Dx9::CDxDevice& device = Device();
     TRef<Gr::ITexture> target = Target(device, c.width, c.height);
     Gr::ITexture* targets[] = {target.Get()};
     device.SetRenderTargets(1, targets, nullptr);
     device.ClearTarget(Gr::GR_CLEAR_COLOR, &kBlue);
-    device.SetViewportArea(c.area);
+    set();
     device.ClearTarget(Gr::GR_CLEAR_COLOR, &kGreen);
-    ExpectFilled(ReadTarget(device, target.Get()), c);
+    std::vector<uint32_t> pixels = ReadTarget(device, target.Get());
     device.SetRenderTargets(0, nullptr, nullptr);
+    return pixels;
+}
+
+TEST_P(Dx9Area, ViewportLimitsClears)
+{
+    const SAreaCase& c = GetParam();
+    Dx9::CDxDevice& device = Device();
+    ExpectFilled(ClearArea(device, c, [&] { device.SetViewportArea(c.area); }), c);
 }
 
 TEST_P(Dx9Area, ScissorLimitsClears)
 {
     const SAreaCase& c = GetParam();
     Dx9::CDxDevice& device = Device();
-    TRef<Gr::ITexture> target = Target(device, c.width, c.height);
-    Gr::ITexture* targets[] = {target.Get()};
-    device.SetRenderTargets(1, targets, nullptr);
-    device.ClearTarget(Gr::GR_CLEAR_COLOR, &kBlue);
-    device.SetScissorArea(c.area);
-    EXPECT_TRUE(device.GetGpu()->ScissorEnabled());
-    device.ClearTarget(Gr::GR_CLEAR_COLOR, &kGreen);
-    ExpectFilled(ReadTarget(device, target.Get()), c);
+    ExpectFilled(ClearArea(device, c, [&] {
+        device.SetScissorArea(c.area);
+        EXPECT_TRUE(device.GetGpu()->ScissorEnabled());
+    }), c);
     device.SetScissorArea({0, 0, 1, 1});
     EXPECT_FALSE(device.GetGpu()->ScissorEnabled());
-    device.SetRenderTargets(0, nullptr, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Areas, Dx9Area, testing::ValuesIn(kAreaCases),

@@ -300,8 +300,25 @@ uint8_t* CProgram::ElementAddress(const SConstant& constant, uint32_t element, u
     return m_block.data() + start;
 }
 
-void CProgram::SetFloats(const SConstant& constant, uint32_t firstElement, const float* values,
-                         uint32_t elementCount)
+namespace {
+
+// One scalar stored as the member's base type wants it (bools as 0/1).
+template <class T>
+void StoreScalar(EBaseType base, T value, uint8_t* target)
+{
+    if (base == EBaseType::Float) {
+        const auto converted = static_cast<float>(value);
+        std::memcpy(target, &converted, 4);
+    } else {
+        const int32_t converted = base == EBaseType::Bool ? (value != T(0)) : static_cast<int32_t>(value);
+        std::memcpy(target, &converted, 4);
+    }
+}
+
+} // namespace
+
+template <class T>
+void CProgram::StoreElements(const SConstant& constant, uint32_t firstElement, const T* values, uint32_t elementCount)
 {
     if (constant.columns != 1)
         return;
@@ -309,41 +326,22 @@ void CProgram::SetFloats(const SConstant& constant, uint32_t firstElement, const
         uint8_t* target = ElementAddress(constant, firstElement + i, constant.rows * 4u);
         if (!target)
             break;
-        if (constant.base == EBaseType::Float) {
-            std::memcpy(target, values + i * constant.rows, constant.rows * 4u);
-        } else {
-            for (uint32_t c = 0; c < constant.rows; ++c) {
-                const float value = values[i * constant.rows + c];
-                const int32_t converted = constant.base == EBaseType::Bool ? (value != 0.0f)
-                                                                           : static_cast<int32_t>(value);
-                std::memcpy(target + c * 4, &converted, 4);
-            }
-        }
+        for (uint32_t c = 0; c < constant.rows; ++c)
+            StoreScalar(constant.base, values[i * constant.rows + c], target + c * 4);
     }
     m_blockDirty = true;
+}
+
+void CProgram::SetFloats(const SConstant& constant, uint32_t firstElement, const float* values,
+                         uint32_t elementCount)
+{
+    StoreElements(constant, firstElement, values, elementCount);
 }
 
 void CProgram::SetInts(const SConstant& constant, uint32_t firstElement, const int32_t* values,
                        uint32_t elementCount)
 {
-    if (constant.columns != 1)
-        return;
-    for (uint32_t i = 0; i < elementCount; ++i) {
-        uint8_t* target = ElementAddress(constant, firstElement + i, constant.rows * 4u);
-        if (!target)
-            break;
-        for (uint32_t c = 0; c < constant.rows; ++c) {
-            const int32_t value = values[i * constant.rows + c];
-            if (constant.base == EBaseType::Float) {
-                const float converted = static_cast<float>(value);
-                std::memcpy(target + c * 4, &converted, 4);
-            } else {
-                const int32_t converted = constant.base == EBaseType::Bool ? (value != 0) : value;
-                std::memcpy(target + c * 4, &converted, 4);
-            }
-        }
-    }
-    m_blockDirty = true;
+    StoreElements(constant, firstElement, values, elementCount);
 }
 
 void CProgram::SetMatrix(const SConstant& constant, uint32_t element, const float d3dMatrix[16])

@@ -178,6 +178,8 @@ private:
     void ReflectBlock(const std::string& blockName);
     void ReflectSamplers();
     uint8_t* ElementAddress(const SConstant& constant, uint32_t element, uint32_t bytes);
+    template <class T>
+    void StoreElements(const SConstant& constant, uint32_t firstElement, const T* values, uint32_t elementCount);
 
     CDevice* m_device = nullptr;
     unsigned m_program = 0;
