@@ -311,8 +311,10 @@ void CDevice::ApplyProgramUniforms()
     m_program->UploadBlockIfDirty();
     // Direct3D 9 centres pixels on integer coordinates, OpenGL on half-integers:
     // moving the geometry half a pixel right and down covers the same pixels.
-    const float shiftX = 1.0f / static_cast<float>(m_targetWidth);
-    const float shiftY = -1.0f / static_cast<float>(m_targetHeight);
+    // Half a pixel of the viewport, which is what clip space spans.
+    const int width = m_viewport.right - m_viewport.left, height = m_viewport.bottom - m_viewport.top;
+    const float shiftX = 1.0f / static_cast<float>(width > 0 ? width : 1);
+    const float shiftY = -1.0f / static_cast<float>(height > 0 ? height : 1);
     if (m_program->lastPixelShift[0] != shiftX || m_program->lastPixelShift[1] != shiftY) {
         glUniform4f(m_program->PixelShiftLocation(), shiftX, shiftY, 0.0f, 0.0f);
         m_program->lastPixelShift[0] = shiftX;

@@ -29,7 +29,7 @@
 // The vertex source must contain exactly one `void main()`. The layer renames it
 // to `sr_main` and appends (texts exactly as in kVertexEpilogue, Program.cpp):
 //
-//   uniform vec4 sr_PixelShift;       // (+1/width, -1/height) of the bound target
+//   uniform vec4 sr_PixelShift;       // (+1/width, -1/height) of the viewport
 //   uniform vec4 sr_ClipPlanes[6];    // user clip planes in clip space
 //   void main() {
 //       sr_main();

@@ -3,6 +3,7 @@
 // viewport, scissor and clears.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 #include "Platform/Gpu/GpuFixture.h"
@@ -57,6 +58,18 @@ TEST(GpuRaster, SameSizeCopyIsExact)
         ASSERT_TRUE(target->ReadBack(result));
         EXPECT_EQ(result, source) << "filter " << static_cast<int>(filter);
     }
+    // The same inside a viewport of the source's size in a larger target.
+    auto large = Target(device, width + 20, height + 10);
+    Gpu::CTexture* targets[] = {large.get()};
+    device.SetRenderTargets(1, targets, nullptr);
+    device.SetViewport({7, 3, 7 + width, 3 + height});
+    GpuTest::DrawFullQuad(device);
+    std::vector<uint8_t> result;
+    ASSERT_TRUE(large->ReadBack(result));
+    for (int y = 0; y < height; ++y)
+        ASSERT_EQ(0, std::memcmp(&result[(static_cast<size_t>(y + 3) * (width + 20) + 7) * 4], &source[static_cast<size_t>(y) * width * 4],
+                                 static_cast<size_t>(width) * 4))
+            << "row " << y;
 }
 
 // A quarter-size target with the half-texel term of its own size samples the
