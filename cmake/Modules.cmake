@@ -39,7 +39,6 @@ function(showrunner_test name)
   target_link_libraries(${name} PRIVATE showrunner_testsupport ${ARG_LIBS} GTest::gtest GTest::gmock)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;SHOWRUNNER_SOURCE_DIR=${PROJECT_SOURCE_DIR};SHOWRUNNER_BINARY_DIR=${PROJECT_BINARY_DIR}"
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

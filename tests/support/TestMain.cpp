@@ -2,6 +2,7 @@
 // the whole run so that LeakSanitizer can symbolise (and ignore) what it
 // leaves behind after SDL_Quit, and sets the sanitizer defaults for tests.
 #include <dlfcn.h>
+#include <stdlib.h>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,9 @@ int main(int argc, char** argv)
 {
     for (const char* driver : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
         dlopen(driver, RTLD_NOW | RTLD_NODELETE | RTLD_GLOBAL);
+    // Headless by default: no display, no sound card (a caller may choose others).
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -22,13 +22,13 @@ namespace fs = std::filesystem;
 fs::path SourceDir()
 {
     const char* dir = std::getenv("SHOWRUNNER_SOURCE_DIR");
-    return dir ? fs::path(dir) : fs::current_path();
+    return dir ? fs::path(dir) : fs::path(SHOWRUNNER_TEST_SOURCE_DIR);
 }
 
 fs::path BinaryDir()
 {
     const char* dir = std::getenv("SHOWRUNNER_BINARY_DIR");
-    return dir ? fs::path(dir) : fs::current_path();
+    return dir ? fs::path(dir) : fs::path(SHOWRUNNER_TEST_BINARY_DIR);
 }
 
 fs::path CorpusDir()
