@@ -6,6 +6,7 @@
 
 #include "Log/Log.h"
 #include "Platform/Gpu/Effect/EffectBinary.h"
+#include "Platform/Gpu/Effect/FxConstEval.h"
 #include "Rtl/Str.h"
 
 namespace Gpu {
@@ -411,7 +412,7 @@ bool CEffect::GetInt(FXHANDLE h, int* value) const
     float f = 0;
     if (!GetFloat(h, &f))
         return false;
-    *value = static_cast<int>(f);
+    *value = FxSaturateInt(f);
     return true;
 }
 

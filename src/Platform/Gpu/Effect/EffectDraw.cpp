@@ -8,6 +8,7 @@
 #include "Log/Log.h"
 #include "Platform/Gpu/Device.h"
 #include "Platform/Gpu/Effect/Effect.h"
+#include "Platform/Gpu/Effect/FxConstEval.h"
 #include "Platform/Gpu/Effect/FxStates.h"
 
 namespace Gpu {
@@ -34,9 +35,9 @@ GLenum GlStencilOp(uint32_t op)
 uint32_t PackArgb(const std::vector<float>& rgba)
 {
     if (rgba.size() == 1)
-        return static_cast<uint32_t>(rgba[0]);
+        return FxSaturateUint(rgba[0]);
     auto channel = [&](size_t i) {
-        return static_cast<uint32_t>(std::lround(std::clamp(i < rgba.size() ? rgba[i] : 0.0f, 0.0f, 1.0f) * 255.0f));
+        return FxSaturateUint((i < rgba.size() ? rgba[i] : 0.0f) * 255.0f + 0.5f, 255);
     };
     return (channel(3) << 24) | (channel(0) << 16) | (channel(1) << 8) | channel(2);
 }
@@ -46,7 +47,7 @@ bool InRange(float v, uint32_t low, uint32_t high, E& out)
 {
     if (!(v >= static_cast<float>(low) && v <= static_cast<float>(high)))
         return false;
-    out = static_cast<E>(static_cast<uint32_t>(v));
+    out = static_cast<E>(FxSaturateUint(v));
     return true;
 }
 
@@ -185,7 +186,7 @@ int CEffect::ChooseEntry(const FxShaderChoice& choice) const
     if (!choice.selector.empty()) {
         float value = 0;
         GetFloat(GetParameterByName(kNoHandle, choice.selector), &value);
-        index = static_cast<size_t>(std::clamp(value, 0.0f, static_cast<float>(choice.entries.size() - 1)));
+        index = FxSaturateUint(value, static_cast<uint32_t>(choice.entries.size() - 1));
     }
     return static_cast<int>(choice.entries[index]);
 }
@@ -285,10 +286,10 @@ SSamplerState CEffect::SamplerStateOf(const FxParameter& sampler) const
         case FXS_MINFILTER: InRange(std::min(v, 3.0f), 0, 3, s.minFilter); break;
         case FXS_MAGFILTER: InRange(std::min(v, 3.0f), 0, 3, s.magFilter); break;
         case FXS_MIPFILTER: InRange(std::min(v, 2.0f), 0, 2, s.mipFilter); break;
-        case FXS_MAXANISOTROPY: s.maxAnisotropy = static_cast<uint8_t>(std::clamp(v, 1.0f, 16.0f)); break;
+        case FXS_MAXANISOTROPY: s.maxAnisotropy = static_cast<uint8_t>(std::max(FxSaturateUint(v, 16), 1u)); break;
         case FXS_BORDERCOLOR: s.borderColor = PackArgb(state.numbers); break;
         case FXS_MIPMAPLODBIAS: s.mipLodBias = v; break;
-        case FXS_MAXMIPLEVEL: s.maxMipLevel = static_cast<uint8_t>(std::clamp(v, 0.0f, 15.0f)); break;
+        case FXS_MAXMIPLEVEL: s.maxMipLevel = static_cast<uint8_t>(FxSaturateUint(v, 15)); break;
         default: break;
         }
     }
@@ -335,7 +336,7 @@ float CEffect::ScalarOf(const FxStateAssign& state) const
 void CEffect::ApplyState(const FxStateAssign& state)
 {
     const float v = ScalarOf(state);
-    const uint32_t u = v > 0 ? static_cast<uint32_t>(std::min(v, 4294967040.0f)) : 0u;
+    const uint32_t u = FxSaturateUint(v);
     SRenderState& r = m_state.render;
     SStencil& s = m_state.stencil;
     switch (state.state) {

@@ -169,6 +169,20 @@ private:
 
 } // namespace
 
+uint32_t FxSaturateUint(float value, uint32_t high)
+{
+    if (!(value > 0.0f))
+        return 0;
+    return static_cast<double>(value) >= static_cast<double>(high) ? high : static_cast<uint32_t>(value);
+}
+
+int32_t FxSaturateInt(float value)
+{
+    if (!(value > -2147483648.0f))
+        return value != value ? 0 : INT32_MIN;
+    return value >= 2147483647.0f ? INT32_MAX : static_cast<int32_t>(value);
+}
+
 bool FxEvalConstant(const FxToken* begin, const FxToken* end, std::vector<float>& numbers,
                     const FxConstants* constants)
 {

@@ -4,6 +4,7 @@
 // state values. Everything is flattened to a list of floats.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,5 +20,10 @@ using FxConstants = std::map<std::string, std::vector<float>>;
 // (it refers to an unknown name, calls a function, ...).
 bool FxEvalConstant(const FxToken* begin, const FxToken* end, std::vector<float>& numbers,
                     const FxConstants* constants = nullptr);
+
+// Effect values are floats; these turn them into integers without undefined
+// behaviour: NaN and values below the range give the low end, values above it the high end.
+uint32_t FxSaturateUint(float value, uint32_t high = 0xFFFFFFFFu);
+int32_t FxSaturateInt(float value);
 
 } // namespace GpuFx
