@@ -11,7 +11,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "Dx9/Dx9Camera.h"
 #include "Dx9/Dx9Geometry.h"
+#include "Dx9/Dx9Material.h"
+#include "Dx9/Dx9Model.h"
+#include "Dx9/Dx9SceneDraw.h"
 #include "Dx9/Dx9Texture.h"
 #include "Log/Log.h"
 #include "Rtl/File.h"
@@ -173,18 +177,41 @@ Gr::ITexture* CDxDevice::CreateTexture(int width, int height, uint32_t flags, in
     return CDxTexture2d::CreateLockable(*this, width, height, flags, format);
 }
 
-// Areas, cameras, materials and models come with the material and scene code;
-// until then the device makes none and draws nothing with them.
-Gr::IArea* CDxDevice::CreateArea() { return nullptr; }
-Gr::ICamera* CDxDevice::CreateCamera(Gr::IArea*) { return nullptr; }
-Gr::IMaterial* CDxDevice::CreateMaterial(uint32_t, const void*) { return nullptr; }
-Gr::IMaterial* CDxDevice::LoadMaterial(const std::string&) { return nullptr; }
-Gr::IModel* CDxDevice::CreateModel(uint32_t, Gr::IGeometry* const*, Gr::IMaterial* const*, Gr::IModel*, uint32_t)
+Gr::IArea* CDxDevice::CreateArea()
 {
-    return nullptr;
+    return new Gr::CArea();
 }
-int CDxDevice::DrawScene(Gr::ICamera*) { return 0; }
-int CDxDevice::DrawQuad(Gr::IMaterial*, Gr::ICamera*) { return 0; }
+
+Gr::ICamera* CDxDevice::CreateCamera(Gr::IArea* area)
+{
+    return new CDxCamera(area);
+}
+
+Gr::IMaterial* CDxDevice::CreateMaterial(uint32_t size, const void* effectText)
+{
+    return CDxMaterial::Create(*this, size, effectText);
+}
+
+Gr::IMaterial* CDxDevice::LoadMaterial(const std::string& path)
+{
+    return CDxMaterial::Load(*this, path);
+}
+
+Gr::IModel* CDxDevice::CreateModel(uint32_t partCount, Gr::IGeometry* const* geometries, Gr::IMaterial* const* materials,
+                                   Gr::ISkinSource* skinSource, uint32_t flags)
+{
+    return new CDxModel(partCount, geometries, materials, skinSource, flags);
+}
+
+int CDxDevice::DrawScene(Gr::ICamera* camera)
+{
+    return DrawSceneWith(*this, camera);
+}
+
+int CDxDevice::DrawQuad(Gr::IMaterial* material, Gr::ICamera* camera)
+{
+    return DrawQuadWith(*this, material, camera);
+}
 
 void CDxDevice::AddResetListener(IResetListener* listener)
 {

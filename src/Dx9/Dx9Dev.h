@@ -78,7 +78,7 @@ public:
     Gr::IMaterial* CreateMaterial(uint32_t size, const void* effectText) override;
     Gr::IMaterial* LoadMaterial(const std::string& path) override;
     Gr::IModel* CreateModel(uint32_t partCount, Gr::IGeometry* const* geometries, Gr::IMaterial* const* materials,
-                            Gr::IModel* skinSource, uint32_t flags) override;
+                            Gr::ISkinSource* skinSource, uint32_t flags) override;
     Gr::ITexture* CreateCubeTexture(uint32_t size, const void* data, uint32_t unused = 0) override;
     Gr::ITexture* LoadCubeTexture(const std::string& path, uint32_t unused = 0) override;
     Gr::ITexture* CreateDepthTexture(int width, int height) override;

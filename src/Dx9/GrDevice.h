@@ -23,6 +23,7 @@ class IArea;
 class ICamera;
 class IMaterial;
 class IModel;
+class ISkinSource;
 
 // Capability flags.
 enum ECaps : uint32_t {
@@ -81,7 +82,7 @@ public:
     virtual IMaterial* CreateMaterial(uint32_t size, const void* effectText) = 0;
     virtual IMaterial* LoadMaterial(const std::string& path) = 0;
     virtual IModel* CreateModel(uint32_t partCount, IGeometry* const* geometries, IMaterial* const* materials,
-                                IModel* skinSource, uint32_t flags) = 0;
+                                ISkinSource* skinSource, uint32_t flags) = 0;
     virtual ITexture* CreateCubeTexture(uint32_t size, const void* data, uint32_t unused = 0) = 0;
     virtual ITexture* LoadCubeTexture(const std::string& path, uint32_t unused = 0) = 0;
     virtual ITexture* CreateDepthTexture(int width, int height) = 0;
