@@ -9,15 +9,19 @@
 namespace {
 
 // Trees that cannot come back unchanged by design: a root whose name starts
-// with '?' reads as a declaration, and a child with an empty name is written
-// "</>", which reads as its parent's closing tag.
-bool WritesBackUnchanged(IXmlNode& node, bool isRoot)
+// with '?' reads as a declaration, a child with an empty name is written
+// "</>", which reads as its parent's closing tag. A zero byte can also cut
+// a text to nothing or whitespace (which reads as no text) and a root's name
+// to nothing (its first attribute's name then reads as the root's name).
+bool WritesBackUnchanged(IXml::CXmlNode& node, bool isRoot)
 {
     const std::string_view name = node.GetName();
-    if (isRoot ? name.starts_with('?') : name.empty())
+    if (isRoot ? name.starts_with('?') || (name.empty() && node.GetAttributeCount() > 0) : name.empty())
+        return false;
+    if (const char* text = node.GetText(); text && std::string_view(text).find_first_not_of(" \t\r\n") == std::string_view::npos)
         return false;
     for (int i = 0; i < node.GetChildCount(); ++i)
-        if (!WritesBackUnchanged(*node.GetChild(i), false))
+        if (!WritesBackUnchanged(static_cast<IXml::CXmlNode&>(*node.GetChild(i)), false))
             return false;
     return true;
 }
