@@ -61,17 +61,18 @@ void CDxDevice::HandleWindowEvent(const SDL_Event& event)
     switch (event.window.event) {
     case SDL_WINDOWEVENT_MOVED:
         if (!m_suppressMoveSize && !minimised) {
-            const bool moved = StoreSetting(m_mode, Gr::GR_SET_X, static_cast<uint32_t>(event.window.data1)) |
-                               StoreSetting(m_mode, Gr::GR_SET_Y, static_cast<uint32_t>(event.window.data2));
-            if (moved)
+            // Both settings are stored, whichever of them changed.
+            const bool movedX = StoreSetting(m_mode, Gr::GR_SET_X, static_cast<uint32_t>(event.window.data1));
+            const bool movedY = StoreSetting(m_mode, Gr::GR_SET_Y, static_cast<uint32_t>(event.window.data2));
+            if (movedX || movedY)
                 m_pending |= Gr::GR_PENDING_MOVE;
         }
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
         if (!m_suppressMoveSize && !minimised && !(flags & SDL_WINDOW_MAXIMIZED)) {
-            const bool sized = StoreSetting(m_mode, Gr::GR_SET_WIDTH, static_cast<uint32_t>(event.window.data1)) |
-                               StoreSetting(m_mode, Gr::GR_SET_HEIGHT, static_cast<uint32_t>(event.window.data2));
-            if (sized)
+            const bool widthChanged = StoreSetting(m_mode, Gr::GR_SET_WIDTH, static_cast<uint32_t>(event.window.data1));
+            const bool heightChanged = StoreSetting(m_mode, Gr::GR_SET_HEIGHT, static_cast<uint32_t>(event.window.data2));
+            if (widthChanged || heightChanged)
                 m_pending |= Gr::GR_PENDING_SIZE;
         }
         break;
