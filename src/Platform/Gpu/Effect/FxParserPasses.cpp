@@ -23,6 +23,8 @@ bool Parser::ParseTechnique()
     while (!Accept("}")) {
         if (m_pos >= m_t.size())
             return Fail(keyword, "unterminated technique " + technique.name);
+        if (Accept(";"))
+            continue;  // "pass P { ... };" is common and harmless
         if (!EqualsNoCase(Peek().text, "pass"))
             return Fail(Here(), "expected 'pass' in technique " + technique.name);
         ++m_pos;
@@ -263,7 +265,7 @@ bool Parser::ParseShaderAssignment(FxStage stage, size_t begin, size_t end, FxSh
         return Fail(first, "shader assembly (asm) is not supported");
     if (first.Is("CompileShader"))
         return Refuse(first, "'CompileShader'");
-    if (first.Is("compile")) {
+    if (EqualsNoCase(first.text, "compile")) {
         uint32_t index = 0;
         if (!ParseCompile(b, e, stage, index))
             return false;
@@ -316,7 +318,7 @@ bool Parser::ParseShaderInitialiser(FxParameter& param, size_t begin, size_t end
             ++i;
         } else {
             size_t stop = i;
-            while (stop < end && !m_t[stop].Is("compile"))
+            while (stop < end && !EqualsNoCase(m_t[stop].text, "compile"))
                 ++stop;
             if (stop >= end)
                 break;

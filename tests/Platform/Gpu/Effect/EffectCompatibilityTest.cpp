@@ -103,6 +103,41 @@ technique T
         PixelShader = compile ps_3_0 Ps();
     }
 })"},
+    {"upper-case keywords, trailing semicolons, output structs, gradient sampling", R"(
+float4x4 WorldViewProj : WORLDVIEWPROJECTION;
+float4 Col = float4(1, 1, 1, 1);
+struct VS_OUTPUT { float4 Position : POSITION; float4 Diffuse : COLOR0; float2 TextureUV : TEXCOORD0; };
+texture g_MeshTexture;
+sampler MeshTextureSampler = sampler_state { Texture = <g_MeshTexture>; MipFilter = LINEAR; MinFilter = LINEAR; MagFilter = LINEAR; };
+VS_OUTPUT RenderSceneVS(float4 vPos : POSITION, float3 vNormal : NORMAL, float2 vTexCoord0 : TEXCOORD0, uniform int nNumLights)
+{
+    VS_OUTPUT Output;
+    Output.Position = mul(vPos, WorldViewProj);
+    Output.Diffuse = Col * nNumLights;
+    Output.Diffuse.a = 1.0f;
+    Output.TextureUV = vTexCoord0;
+    return Output;
+}
+struct PS_OUTPUT { float4 RGBColor : COLOR0; };
+PS_OUTPUT RenderScenePS(VS_OUTPUT In, uniform bool bTexture)
+{
+    PS_OUTPUT Output;
+    if (bTexture)
+        Output.RGBColor = tex2D(MeshTextureSampler, In.TextureUV, ddx(In.TextureUV), ddy(In.TextureUV)) * In.Diffuse;
+    else
+        Output.RGBColor = In.Diffuse;
+    return Output;
+}
+TECHNIQUE RenderSceneWithTexture1Light
+{
+    PASS P0
+    {
+        VERTEXSHADER = COMPILE vs_2_0 RenderSceneVS(1);
+        PIXELSHADER  = compile ps_2_0 RenderScenePS(true);
+        ALPHABLENDENABLE = FALSE;
+    };
+};
+)"},
     {"the shared parameter block of the device", "shared float3   CameraPosition         /*: register(vs, c0)*/;shared float4x3 World                  /*: register(vs, c0)*/;shared float4x3 WorldInvT              /*: register(vs, c0)*/;shared float4x3 WorldView              /*: register(vs, c0)*/;shared float4x4 WorldViewProjection    /*: register(vs, c0)*/;shared float4x3 View                   /*: register(vs, c0)*/;shared float4x4 ViewProjection         /*: register(vs, c0)*/;technique T0 { pass P0 {} }"},
 };
 
