@@ -249,3 +249,36 @@ TEST(Dx9Material, SharedBlockIsTheExactText)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Dx9Material, CompiledFormGivesTheSameTables)
+{
+    auto fromSource = MakeMaterial(kTableEffect);
+    const std::string compiled = fromSource->GetEffect()->CompiledForm();
+    auto fromBytes = TRef<Dx9::CDxMaterial>::Adopt(
+        Dx9::CDxMaterial::Create(Device(), static_cast<uint32_t>(compiled.size()), compiled.data()));
+    ASSERT_TRUE(fromBytes->GetEffect());
+    EXPECT_EQ(fromBytes->GetTechniqueCount(), fromSource->GetTechniqueCount());
+    EXPECT_EQ(fromBytes->GetConstantCount(), fromSource->GetConstantCount());
+    EXPECT_EQ(fromBytes->GetTextureToken(1), fromSource->GetTextureToken(1));
+    EXPECT_EQ(fromBytes->GetDrawQueue(), Dx9::DX_QUEUE_TRANSLUCENT);
+}
+
+// A reset remakes render targets; the material binds the new storage again.
+TEST(Dx9Material, ResetBindsTexturesAgain)
+{
+    auto material = MakeMaterial(kTableEffect);
+    TRef<Gr::ITexture> target = TRef<Gr::ITexture>::Adopt(Device().CreateRenderTarget(8, 8, 0, 0));
+    material->SetTexture(NameToken("base"), target.Get());
+    const uint32_t resets = Device().GetResetCount();
+    Dx9::CDxDevice& device = Device();  // applies its settings again: a reset
+    ASSERT_GT(device.GetResetCount(), resets);
+    const Gpu::CEffect& effect = *material->GetEffect();
+    const Gpu::CTexture* bound = nullptr;
+    ASSERT_TRUE(effect.GetTexture(effect.GetParameterByName(0, "base"), &bound));
+    EXPECT_EQ(bound, target->GetTexture());
+    EXPECT_FALSE(effect.Lost());
+}
+
+} // namespace
