@@ -158,6 +158,7 @@ private:
 
     int ChooseEntry(const GpuFx::FxShaderChoice& choice) const;
     SLinked* Program(int vertexEntry, int pixelEntry, const std::string& where);
+    int GlslParameter(const std::string& glslName) const;
     void UploadParameters(SLinked& linked);
     void BindTextures(const SLinked& linked);
     SSamplerState SamplerStateOf(const GpuFx::FxParameter& sampler) const;

@@ -232,11 +232,21 @@ CEffect::SLinked* CEffect::Program(int vertexEntry, int pixelEntry, const std::s
             linked.bindings.push_back({&constant, -1});
             continue;
         }
-        const auto it = m_parameterIndex.find(constant.name);
-        if (it != m_parameterIndex.end() && FxIsNumeric(m_compiled.model.parameters[static_cast<size_t>(it->second)].type))
-            linked.bindings.push_back({&constant, it->second});
+        const int index = GlslParameter(constant.name);
+        if (index >= 0 && FxIsNumeric(m_compiled.model.parameters[static_cast<size_t>(index)].type))
+            linked.bindings.push_back({&constant, index});
     }
     return &linked;
+}
+
+// The parameter behind a GLSL name: SPIRV-Cross prefixes names that are GLSL
+// keywords ("sample", "input", "filter") with an underscore.
+int CEffect::GlslParameter(const std::string& glslName) const
+{
+    auto it = m_parameterIndex.find(glslName);
+    if (it == m_parameterIndex.end() && glslName.size() > 1 && glslName[0] == '_')
+        it = m_parameterIndex.find(glslName.substr(1));
+    return it == m_parameterIndex.end() ? -1 : it->second;
 }
 
 void CEffect::UploadParameters(SLinked& linked)
@@ -299,11 +309,11 @@ SSamplerState CEffect::SamplerStateOf(const FxParameter& sampler) const
 void CEffect::BindTextures(const SLinked& linked)
 {
     for (const SSampler& sampler : linked.program->Samplers()) {
-        const auto it = m_parameterIndex.find(sampler.name);
-        if (it == m_parameterIndex.end())
+        const int index = GlslParameter(sampler.name);
+        if (index < 0)
             continue;
-        const FxParameter& desc = m_compiled.model.parameters[static_cast<size_t>(it->second)];
-        const CTexture* texture = m_values[static_cast<size_t>(it->second)]->texture;
+        const FxParameter& desc = m_compiled.model.parameters[static_cast<size_t>(index)];
+        const CTexture* texture = m_values[static_cast<size_t>(index)]->texture;
         for (const FxStateAssign& state : desc.samplerStates) {
             if (state.state == FXS_SRGBTEXTURE && ScalarOf(state) != 0.0f)
                 ReportOnce(m_fileName + "(" + std::to_string(state.line) + "): sampler state SRGBTexture is not supported and is ignored");

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Platform/Gpu/Effect/FxParser.h"
+#include "Rtl/Str.h"
 
 namespace GpuFx {
 
@@ -30,11 +31,12 @@ std::string RewriteToken(const std::vector<FxToken>& tokens, size_t i, FxStage s
     const FxToken& t = tokens[i];
     if (t.kind != FxTok::Ident || !AfterColon(tokens, i))
         return t.text;
-    if (t.Is("POSITION") || t.Is("POSITION0") || t.Is("position") || t.Is("Position"))
+    // Semantics compare without regard to case.
+    if (Str::EqualsNoCase(t.text, "POSITION") || Str::EqualsNoCase(t.text, "POSITION0"))
         return "SV_Position";
-    if (stage == FxStage::Pixel && (t.Is("VPOS") || t.Is("vpos")))
+    if (stage == FxStage::Pixel && Str::EqualsNoCase(t.text, "VPOS"))
         return "SV_Position";
-    if (stage == FxStage::Pixel && (t.Is("DEPTH") || t.Is("DEPTH0")))
+    if (stage == FxStage::Pixel && (Str::EqualsNoCase(t.text, "DEPTH") || Str::EqualsNoCase(t.text, "DEPTH0")))
         return "SV_Depth";
     return t.text;
 }

@@ -16,6 +16,7 @@ float4x4 World = { 1, 0, 0, 0,  0, 1, 0, 0,  0, 0, 1, 0,  0, 0, 0, 1 };
 float4x3 World3 = { 1, 0, 0,  0, 1, 0,  0, 0, 1,  0, 0, 0 };
 float4 Tint < string UIName = "Tint colour"; float UIStep = 0.5; > = { 0.25, 0.5, 0.75, 1.0 };
 float4 Half = { 0.25, 0.25, 0.25, 0.25 };
+float4 sample = { 1, 1, 1, 1 };  // a GLSL keyword: renamed on the way, still bound
 int Variant = 0;
 texture Image;
 sampler2D ImageSampler = sampler_state { Texture = <Image>; MinFilter = Point; MagFilter = Point; AddressU = Clamp; };
@@ -37,7 +38,7 @@ VsOut Vs3(float3 pos : POSITION, float2 uv : TEXCOORD0)
 }
 float4 Solid(VsOut i, uniform float4 colour) : COLOR0 { return colour; }
 float4 PsTint(VsOut i) : COLOR0 { return Tint; }
-float4 PsHalf(VsOut i) : COLOR0 { return Half; }
+float4 PsHalf(VsOut i) : COLOR0 { return Half * sample; }
 float4 PsTexture(VsOut i) : COLOR0 { return tex2D(ImageSampler, i.uv); }
 PixelShader Variants[2] = { compile ps_2_0 Solid(float4(1, 0, 0, 1)), compile ps_2_0 Solid(float4(0, 0, 1, 1)) };
 
