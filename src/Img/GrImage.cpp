@@ -135,6 +135,22 @@ bool GrDepalettize(CImgMem& image)
     return true;
 }
 
+bool GrImageAdjust(CImgMem& image, const GrColourAdjust& adjust)
+{
+    if (image.Format() == GR_FMT_P8) {
+        ImgAdjustPalette(image.Palette(), adjust);
+        return image.HasPalette();
+    }
+    const CAdjInterface* adjuster = ImgConverters().adjust.Find(CAdjHashKey{image.Format()});
+    if (!adjuster)
+        return false;
+    for (uint32_t face = 0; face < image.Faces(); ++face)
+        for (uint32_t level = 0; level < image.Levels(); ++level)
+            adjuster->Adjust({image.Pixels(level, face), image.Pitch(level)}, image.LevelWidth(level),
+                             image.LevelHeight(level), adjust);
+    return true;
+}
+
 bool GrImageFlip(CImgMem& image, GrFlipMode mode)
 {
     const CFlipInterface* flip = ImgConverters().flip.Find(CFlipHashKey{image.Format(), mode});

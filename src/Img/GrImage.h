@@ -66,7 +66,19 @@ bool GrDepalettize(CImgMem& image);
 // Creates dst in `format` with src's size, levels and faces and converts.
 bool GrImageConvertTo(CImgMem& dst, const CImgMem& src, int format);
 
-// --- Flipping, shrinking, alpha ---------------------------------------------
+// --- Adjusting, flipping, shrinking, alpha ----------------------------------
+
+// A colour adjustment: every channel becomes clamp(round(value * scale +
+// offset), 0, 255), channels in the order alpha, red, green, blue (8-bit
+// values; formats with fewer bits are widened and narrowed around it).
+struct GrColourAdjust {
+    float scale[4] = {1, 1, 1, 1};
+    float offset[4] = {0, 0, 0, 0};
+};
+// Adjusts every level and face in place ("P 8": its palette). DXT1/3/5
+// blocks are adjusted through their end points where that keeps the
+// decoding mode, else re-encoded; DXT1 keeps its one-bit alpha.
+bool GrImageAdjust(CImgMem& image, const GrColourAdjust& adjust);
 
 enum GrFlipMode : int { GR_FLIP_VERT = 1, GR_FLIP_HORZ = 2, GR_FLIP_BOTH = 3 };
 // Mirrors every level and face in place. Block formats are flipped block by

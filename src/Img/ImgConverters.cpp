@@ -11,6 +11,7 @@ const ImgConverterRegistry& ImgConverters()
         ImgRegisterLinearBlits(filled);
         ImgRegisterDxtBlits(filled);
         ImgRegisterBlendBlits(filled);
+        ImgRegisterAdjusters(filled);
         ImgRegisterFlips(filled);
         ImgRegisterShrinks(filled);
         ImgRegisterAlphaUnpackers(filled);

@@ -3,6 +3,7 @@
 // table of its family:
 //   blit          CBltInterface          (destination, source, variant:
 //                                         0 conversion, else a GrBltVariant)
+//   adjust        CAdjInterface          (format)
 //   flip          CFlipInterface         (format, flip mode)
 //   shrink        CShrinkInterface       (format)
 //   alpha unpack  CUnpackAlphaInterface  (destination, source)
@@ -11,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <unordered_map>
 
@@ -42,6 +44,24 @@ public:
     virtual void Blt(ImgLevelRef dst, ImgConstLevelRef src, uint32_t width, uint32_t height,
                      const uint32_t* palette) const = 0;
 };
+
+// --- Adjust -----------------------------------------------------------------
+
+struct GrColourAdjust;
+
+struct CAdjHashKey {
+    int format;
+    uint32_t Packed() const { return uint32_t(format); }
+};
+
+class CAdjInterface {
+public:
+    virtual ~CAdjInterface() = default;
+    virtual void Adjust(ImgLevelRef level, uint32_t width, uint32_t height, const GrColourAdjust& adjust) const = 0;
+};
+
+// "P 8" images adjust their 256 palette entries instead of their pixels.
+void ImgAdjustPalette(std::array<uint32_t, 256>& palette, const GrColourAdjust& adjust);
 
 // --- Flip -------------------------------------------------------------------
 
@@ -105,6 +125,7 @@ private:
 
 struct ImgConverterRegistry {
     TImgConverterTable<CBltInterface> blit;
+    TImgConverterTable<CAdjInterface> adjust;
     TImgConverterTable<CFlipInterface> flip;
     TImgConverterTable<CShrinkInterface> shrink;
     TImgConverterTable<CUnpackAlphaInterface> unpackAlpha;
@@ -117,6 +138,7 @@ const ImgConverterRegistry& ImgConverters();
 void ImgRegisterLinearBlits(ImgConverterRegistry& registry);
 void ImgRegisterDxtBlits(ImgConverterRegistry& registry);
 void ImgRegisterBlendBlits(ImgConverterRegistry& registry);
+void ImgRegisterAdjusters(ImgConverterRegistry& registry);
 void ImgRegisterFlips(ImgConverterRegistry& registry);
 void ImgRegisterShrinks(ImgConverterRegistry& registry);
 void ImgRegisterAlphaUnpackers(ImgConverterRegistry& registry);

@@ -3,6 +3,7 @@
 // transcoding, flips, mipmaps and alpha unpacking.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -317,4 +318,44 @@ TEST(Convert, BlendVariantsCombineWithTheDestination)
     CImgMem l8;
     ASSERT_TRUE(l8.Create(GR_FMT_L8, 4, 1));
     EXPECT_FALSE(GrImageBltVariant(l8, MakeArgb(4, 1, source), GR_BLT_BLEND));
+}
+
+TEST(Convert, AdjustScalesAndOffsetsEveryChannel)
+{
+    GrColourAdjust adjust;
+    const float scale[4] = {0.5f, 1.2f, 0.8f, 1.0f}, offset[4] = {100, -20, 30, 0};
+    std::copy(scale, scale + 4, adjust.scale);
+    std::copy(offset, offset + 4, adjust.offset);
+    auto expect = [&](uint32_t c, bool keepAlpha) {
+        uint32_t out = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int shift = 24 - 8 * i;
+            const double v = double(c >> shift & 255) * scale[i] + offset[i];
+            const uint32_t channel = keepAlpha && i == 0 ? c >> 24 : uint32_t(std::clamp(std::lround(v), 0L, 255L));
+            out |= channel << shift;
+        }
+        return out;
+    };
+    struct Case {
+        int format;
+        uint32_t tolerance;
+    };
+    // Tolerances: the format's own rounding; DXT end points are 565 colours.
+    const Case cases[] = {{GR_FMT_ARGB8888, 0}, {GR_FMT_RGB565, 5}, {GR_FMT_ARGB4444, 9},
+                          {GR_FMT_DXT1, 10},    {GR_FMT_DXT3, 10},  {GR_FMT_DXT5, 10}};
+    const std::vector<uint32_t> smooth = Smooth();
+    for (const Case& c : cases) {
+        const std::vector<uint32_t>& input = c.format == GR_FMT_DXT1 ? Forced(smooth, 0x00FFFFFF, 0xFF000000) : smooth;
+        CImgMem image = Encoded(c.format, input, 16, 16);
+        std::vector<uint32_t> expected;
+        for (uint32_t p : Argb(image))
+            expected.push_back(expect(p, c.format == GR_FMT_DXT1 || c.format == GR_FMT_RGB565));
+        ASSERT_TRUE(GrImageAdjust(image, adjust)) << GrFormatName(c.format);
+        EXPECT_TRUE(PixelsNear(Argb(image), expected, c.tolerance)) << GrFormatName(c.format);
+    }
+    CImgMem palette;
+    ASSERT_TRUE(palette.Create(GR_FMT_P8, 1, 1, 1, true));
+    palette.Palette()[0] = 0x80102030;
+    ASSERT_TRUE(GrImageAdjust(palette, adjust));
+    EXPECT_EQ(palette.Palette()[0], expect(0x80102030, false));
 }
