@@ -106,8 +106,9 @@ void MakeScene(SWorld& w)
     w.material = TRef<Dx9::CDxMaterial>::Adopt(Dx9::CDxMaterial::Create(*w.device, sizeof kSceneEffect, kSceneEffect));
     w.area = TRef<Gr::CArea>::Adopt(new Gr::CArea);
     w.camera = TRef<Dx9::CDxCamera>::Adopt(new Dx9::CDxCamera(w.area.Get()));
-    const float eye[3] = {0, 0, 10}, target[3] = {0, 0, 0}, up[3] = {0, 1, 0}, rect[4] = {-1, -1, 1, 1};
-    w.camera->SetOrthographic(eye, target, up, rect, 1.0f, 100.0f);
+    // Every part is inside the frustum: all are tested, none is culled.
+    const float eye[3] = {0, 0, 3}, target[3] = {0, 0, 0}, up[3] = {0, 1, 0};
+    w.camera->SetPerspective(eye, target, up, 1.5707963f, 1.0f, 0.1f, 100.0f);
     for (int i = 0; i < kGeometries; ++i) {
         auto geometry = TRef<Dx9::CDxGeometry>::Adopt(
             static_cast<Dx9::CDxGeometry*>(w.device->CreateGeometry(kPositionOnly, 0, 0)));
@@ -173,12 +174,15 @@ void BM_DrawScene(benchmark::State& state)
         return;
     }
     Dx9::CDxDevice& device = *world->device;
+    const uint32_t draws = Dx9::g_statDrawCalls;
     for (auto _ : state) {
         Dx9::DrawSceneWith(device, world->camera.Get());
         glFinish();
         device.EndFrame();
     }
     ReportPerPart(state);
+    if (Dx9::g_statDrawCalls - draws != state.iterations() * kParts)
+        state.SkipWithError("not every part was drawn");
 }
 
 // Rows of the 4 x 3 part of a matrix as std140 vec4s (column c of the row-vector matrix).
