@@ -25,7 +25,8 @@ bool AfterColon(const std::vector<FxToken>& tokens, size_t i)
 
 // Semantics glslang reads differently from Direct3D 9: a vertex output POSITION
 // is the clip position only as SV_Position; VPOS is the pixel's SV_Position
-// (its float2 form is fixed up in the GLSL, see FxShaderCompiler); DEPTH is SV_Depth.
+// (its float2 form is fixed up in the GLSL, see FxShaderCompiler); VFACE is
+// SV_IsFrontFace (made +1/-1 there too); DEPTH is SV_Depth.
 std::string RewriteToken(const std::vector<FxToken>& tokens, size_t i, FxStage stage)
 {
     const FxToken& t = tokens[i];
@@ -36,6 +37,8 @@ std::string RewriteToken(const std::vector<FxToken>& tokens, size_t i, FxStage s
         return "SV_Position";
     if (stage == FxStage::Pixel && Str::EqualsNoCase(t.text, "VPOS"))
         return "SV_Position";
+    if (stage == FxStage::Pixel && Str::EqualsNoCase(t.text, "VFACE"))
+        return "SV_IsFrontFace";
     if (stage == FxStage::Pixel && (Str::EqualsNoCase(t.text, "DEPTH") || Str::EqualsNoCase(t.text, "DEPTH0")))
         return "SV_Depth";
     return t.text;

@@ -248,10 +248,13 @@ void WrapMain(std::string& glsl, const std::string& prologue, const std::string&
 
 // Direct3D 9's VPOS is a float2 of pixel coordinates with integer centres;
 // SPIRV-Cross assigns gl_FragCoord to it whole. Take its xy (or x) less half a pixel.
+// VFACE is a float, positive on front faces: SPIRV-Cross assigns the bool.
 void FixPixelPosition(std::string& glsl)
 {
     static const std::regex kAssign(R"(\b(vec2|float) (\w+) = gl_FragCoord;)");
+    static const std::regex kFace(R"(\bfloat (\w+) = gl_FrontFacing;)");
     glsl = std::regex_replace(glsl, kAssign, "$1 $2 = ($1(gl_FragCoord) - $1(0.5));");
+    glsl = std::regex_replace(glsl, kFace, "float $1 = gl_FrontFacing ? 1.0 : -1.0;");
 }
 
 bool SpirvToGlsl(const std::vector<uint32_t>& spirv, FxStageProgram& out, std::string& log)

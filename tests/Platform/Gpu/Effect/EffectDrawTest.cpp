@@ -61,12 +61,15 @@ technique Chosen { pass P0 { VertexShader = compile vs_2_0 Vs(); PixelShader = (
 technique NoPixelShader { pass P0 { VertexShader = compile vs_2_0 Vs(); } }
 
 // Direct3D 9 linkage: a float3 written is read as a float4 (w = 1), a semantic
-// never written may be read, and VPOS holds integer pixel coordinates.
+// never written may be read, VPOS holds integer pixel coordinates, VFACE is
+// positive on front faces.
 struct Narrow { float4 pos : POSITION; float3 tint : TEXCOORD1; };
 Narrow VsNarrow(float3 pos : POSITION) { Narrow o; o.pos = float4(pos, 1); o.tint = float3(0.25, 0.5, 0.75); return o; }
 float4 PsWide(float4 tint : TEXCOORD1, float4 unwritten : TEXCOORD5) : COLOR0 { return tint + unwritten * 0; }
 float4 PsPosition(float2 vpos : VPOS) : COLOR0 { return float4(vpos.x / 255.0, vpos.y / 255.0, 0, 1); }
 technique Widened { pass P0 { VertexShader = compile vs_2_0 VsNarrow(); PixelShader = compile ps_2_0 PsWide(); } }
+float4 PsFace(float face : VFACE) : COLOR0 { return face > 0 ? float4(1, 0, 0, 1) : float4(0, 1, 0, 1); }
+technique Face { pass P0 { VertexShader = compile vs_3_0 Vs(); PixelShader = compile ps_3_0 PsFace(); CullMode = None; } }
 technique PixelPosition { pass P0 { VertexShader = compile vs_3_0 Vs(); PixelShader = compile ps_3_0 PsPosition(); } }
 )";
 
@@ -143,6 +146,7 @@ TEST(EffectDraw, VaryingsAndPixelPositionFollowDirect3D9)
     const auto pixels = Draw(*effect, "PixelPosition");
     EXPECT_EQ(GpuTest::Pixel(pixels, kSize, 3, 5), 0xFF030500u);
     EXPECT_EQ(GpuTest::Pixel(pixels, kSize, 60, 2), 0xFF3C0200u);
+    EXPECT_EQ(Centre(Draw(*effect, "Face")), 0xFFFF0000u);  // the clockwise quad is a front face
 }
 
 TEST(EffectDraw, StatesAreRestoredAfterTheEffect)
