@@ -178,26 +178,14 @@ public:
     explicit CAdjDxtOther(int format) : CAdjDxtBlocks(format) {}
 };
 
-template <int F>
-void AddLinear(ImgConverterRegistry& registry)
-{
-    static const CAdjLinear<F> adjust;
-    registry.adjust.Add(CAdjHashKey{F}, &adjust);
-}
-
-template <int... F>
-void AddLinearAll(ImgConverterRegistry& registry)
-{
-    (AddLinear<F>(registry), ...);
-}
-
 } // namespace
 
 void ImgRegisterAdjusters(ImgConverterRegistry& registry)
 {
-    AddLinearAll<GR_FMT_ARGB8888, GR_FMT_XRGB8888, GR_FMT_ARGB4444, GR_FMT_ARGB1555, GR_FMT_ARGB1010102,
-                 GR_FMT_RGB888, GR_FMT_RGB565, GR_FMT_RGB555, GR_FMT_R32F, GR_FMT_AL88, GR_FMT_AL44, GR_FMT_AL8,
-                 GR_FMT_L8, GR_FMT_A8, GR_FMT_VU88>(registry);
+    ImgPixel::ForEachDirectFormat([&]<int F>() {
+        static const CAdjLinear<F> converter;
+        registry.adjust.Add(CAdjHashKey{F}, &converter);
+    });
     static const CAdjDxt1 dxt1;
     static const CAdjDxtOther dxt3(GR_FMT_DXT3), dxt5(GR_FMT_DXT5);
     static const CAdjDxtRecomp dxta(GR_FMT_DXTA), dxtl(GR_FMT_DXTL), dxtn(GR_FMT_DXTN);

@@ -123,18 +123,11 @@ void ImgRegisterLinearBlits(ImgConverterRegistry& registry)
     registry.blit.Add(CBltHashKey{GR_FMT_VU88, GR_FMT_ARGB8888, 0}, &toVu);
     registry.blit.Add(CBltHashKey{GR_FMT_ARGB8888, GR_FMT_VU88, 0}, &fromVu);
 
-    AddWithArgb<GR_FMT_ARGB4444>(registry);
-    AddWithArgb<GR_FMT_ARGB1555>(registry);
-    AddWithArgb<GR_FMT_ARGB1010102>(registry);
-    AddWithArgb<GR_FMT_RGB888>(registry);
-    AddWithArgb<GR_FMT_RGB565>(registry);
-    AddWithArgb<GR_FMT_RGB555>(registry);
-    AddWithArgb<GR_FMT_R32F>(registry);
-    AddWithArgb<GR_FMT_AL88>(registry);
-    AddWithArgb<GR_FMT_AL44>(registry);
-    AddWithArgb<GR_FMT_AL8>(registry);
-    AddWithArgb<GR_FMT_L8>(registry);
-    AddWithArgb<GR_FMT_A8>(registry);
+    // Every other format to and from ARGB 8888.
+    ImgPixel::ForEachDirectFormat([&]<int F>() {
+        if constexpr (F != GR_FMT_ARGB8888 && F != GR_FMT_XRGB8888 && F != GR_FMT_VU88)
+            AddWithArgb<F>(registry);
+    });
     // Common colour pairs and the luminance and alpha family among themselves.
     AddAllPairs<GR_FMT_XRGB8888, GR_FMT_RGB888, GR_FMT_RGB565, GR_FMT_RGB555, GR_FMT_ARGB4444, GR_FMT_ARGB1555>(
         registry);

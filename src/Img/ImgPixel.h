@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "Img/PixelFormat.h"
 
@@ -153,6 +154,20 @@ inline void Pack(uint8_t* p, uint32_t c)
         p[0] = uint8_t(int(R(c)) - 128);
         p[1] = uint8_t(int(G(c)) - 128);
     }
+}
+
+// Calls visit.template operator()<F>() for every linear format F but "P 8"
+// (a converter family registers one instance per format this way).
+template <class Visitor>
+void ForEachDirectFormat(Visitor&& visit)
+{
+    auto one = [&]<int F>() {
+        if constexpr (F != GR_FMT_P8)
+            visit.template operator()<F>();
+    };
+    [&]<int... F>(std::integer_sequence<int, F...>) {
+        (one.template operator()<F>(), ...);
+    }(std::make_integer_sequence<int, GR_FMT_VU88 + 1>{});
 }
 
 // Run-time versions for code that is not speed-critical.

@@ -99,26 +99,14 @@ public:
     CShrinkDxta() : CShrinkDxt(GR_FMT_DXTA) {}
 };
 
-template <int F>
-void AddLinear(ImgConverterRegistry& registry)
-{
-    static const CShrinkLinear<F> shrink;
-    registry.shrink.Add(CShrinkHashKey{F}, &shrink);
-}
-
-template <int... F>
-void AddLinearAll(ImgConverterRegistry& registry)
-{
-    (AddLinear<F>(registry), ...);
-}
-
 } // namespace
 
 void ImgRegisterShrinks(ImgConverterRegistry& registry)
 {
-    AddLinearAll<GR_FMT_ARGB8888, GR_FMT_XRGB8888, GR_FMT_ARGB4444, GR_FMT_ARGB1555, GR_FMT_ARGB1010102,
-                 GR_FMT_RGB888, GR_FMT_RGB565, GR_FMT_RGB555, GR_FMT_R32F, GR_FMT_AL88, GR_FMT_AL44, GR_FMT_AL8,
-                 GR_FMT_L8, GR_FMT_A8, GR_FMT_VU88>(registry);
+    ImgPixel::ForEachDirectFormat([&]<int F>() {
+        static const CShrinkLinear<F> converter;
+        registry.shrink.Add(CShrinkHashKey{F}, &converter);
+    });
     static const CShrinkDxt1 dxt1;
     static const CShrinkDxt23 dxt3;
     static const CShrinkDxt45 dxt5(GR_FMT_DXT5), dxtl(GR_FMT_DXTL), dxtn(GR_FMT_DXTN);
