@@ -206,10 +206,14 @@ bool Parser::ParseType(TypeInfo& info, std::vector<FxToken>& tokens)
     std::string name;
     if (!ExpectIdent(name))
         return false;
-    static const char* const kD3D10Types[] = {"SamplerState", "SamplerComparisonState", "BlendState",
-                                              "DepthStencilState", "RasterizerState", "Texture2DArray",
-                                              "Texture2DMS", "RWTexture2D", "StructuredBuffer",
-                                              "RWStructuredBuffer", "ByteAddressBuffer", "Buffer"};
+    static const char* const kD3D10Types[] = {
+        "SamplerState",     "SamplerComparisonState", "BlendState",      "DepthStencilState",
+        "RasterizerState",  "Texture1DArray",         "Texture2DArray",  "Texture2DMS",
+        "Texture2DMSArray", "TextureCubeArray",       "RWTexture1D",     "RWTexture2D",
+        "RWTexture3D",      "Buffer",                 "RWBuffer",        "StructuredBuffer",
+        "RWStructuredBuffer", "AppendStructuredBuffer", "ConsumeStructuredBuffer", "ByteAddressBuffer",
+        "RWByteAddressBuffer", "GeometryShader",      "HullShader",      "DomainShader",
+        "ComputeShader",    "cbuffer",                "tbuffer"};
     for (const char* d3d10 : kD3D10Types)
         if (name == d3d10)
             return Refuse(m_t[begin], "the Direct3D 10 type '" + name + "'");

@@ -141,6 +141,8 @@ TEST(FxCompiler, RefusesWithFileLineAndConstruct)
     const Refusal cases[] = {
         {"float4 a;\ntechnique10 T { pass P { } }", "bad.fx(2): 'technique10' is not supported"},
         {"cbuffer B { float4 a; };", "bad.fx(1): 'cbuffer' is not supported"},
+        {"float4 a;\nshared cbuffer B { float4 b; };", "bad.fx(2): the Direct3D 10 type 'cbuffer' is not supported"},
+        {"SamplerState s { Filter = MIN_MAG_MIP_LINEAR; };", "bad.fx(1): the Direct3D 10 type 'SamplerState'"},
         {"float4 F() : COLOR { return 0; }\ntechnique T { pass P {\n SetPixelShader(CompileShader(ps_4_0, F())); } }",
          "bad.fx(3): 'SetPixelShader' is not supported"},
         {"float4 F() : COLOR { return 0; }\ntechnique T { pass P { PixelShader = compile ps_4_0_level_9_1 F(); } }",
