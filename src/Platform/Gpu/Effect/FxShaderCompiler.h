@@ -7,8 +7,9 @@
 //     vertex outputs and pixel inputs match by semantic, not by HLSL variable
 //     name, and a float3 written may be read as a float4, as in Direct3D 9;
 //   - pixel outputs "fx_Target<n>" at location n;
-//   - every uniform in one std140 block "_Global" (members keep their names;
-//     matrices may be row_major), reflected by the program after linking;
+//   - every uniform in one std140 block "_Global" (members keep their names,
+//     except GLSL keywords, which SPIRV-Cross prefixes with '_'; matrices may
+//     be row_major), reflected by the program after linking;
 //   - samplers by name, without bindings (units are assigned after linking).
 // Each stage's main() is wrapped (copying the varyings) and pixel programs end
 // with the Direct3D alpha test, driven by the block member
