@@ -27,30 +27,17 @@ const int kPlanePoints[5][3] = {{1, 4, 0}, {2, 1, 0}, {3, 2, 0}, {4, 3, 0}, {1, 
 
 } // namespace
 
-CDxCamera::CDxCamera(Gr::IArea* area) : m_area(area)
+CDxCamera::CDxCamera(Gr::IArea* area) : m_area(TRef<Gr::IArea>::Share(area))
 {
-    if (m_area)
-        m_area->AddRef();
     D3DXMatrixIdentity(&m_projection);
     D3DXMatrixIdentity(&m_view);
     D3DXMatrixIdentity(&m_inverseView);
 }
 
-CDxCamera::~CDxCamera()
-{
-    if (m_area)
-        m_area->Release();
-}
-
 void CDxCamera::SetArea(Gr::IArea* area)
 {
-    if (area == m_area)
-        return;
-    if (area)
-        area->AddRef();
-    if (m_area)
-        m_area->Release();
-    m_area = area;
+    if (area != m_area.Get())
+        m_area = TRef<Gr::IArea>::Share(area);
 }
 
 void CDxCamera::SetView(const float* eye, const float* target, const float* up)

@@ -8,6 +8,7 @@
 
 #include "Dx9/GrScene.h"
 #include "Platform/Gpu/Math/D3dxMath.h"
+#include "Rtl/RefObject.h"
 
 namespace Dx9 {
 
@@ -21,10 +22,9 @@ struct SCullPlane {
 class CDxCamera : public Gr::CIGrCamera {
 public:
     explicit CDxCamera(Gr::IArea* area);
-    ~CDxCamera() override;
 
     // ---- Gr::ICamera
-    Gr::IArea* GetArea() const override { return m_area; }
+    Gr::IArea* GetArea() const override { return m_area.Get(); }
     void SetArea(Gr::IArea* area) override;
     const float* GetPosition() const override { return &m_eye.x; }
     void GetRayDirection(float x, float y, float* direction) const override;
@@ -52,7 +52,7 @@ private:
     void SetView(const float* eye, const float* target, const float* up);
     void ComputePlanes();
 
-    Gr::IArea* m_area = nullptr;   // referenced
+    TRef<Gr::IArea> m_area;
     float m_depthRange = 0.0f;     // far - near
     SCullPlane m_planes[5];        // right, bottom, left, top, far
     D3DXVECTOR3 m_points[5];       // near centre, then the four far corners

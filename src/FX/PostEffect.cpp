@@ -173,135 +173,20 @@ float4 TintPS(float2 uv : TEXCOORD0) : COLOR0
     return float4(k + tintparms.w * (toned - k), source.a);
 }
 
-technique add
-{
-    pass P0
-    {
-        CullMode = None;
-        ZEnable = false;
-        ZWriteEnable = false;
-        AlphaBlendEnable = true;
-        SrcBlend = One;
-        DestBlend = One;
-        BlendOp = Add;
-        VertexShader = compile vs_2_0 StandardVS();
-        PixelShader = compile ps_2_0 SquarePS();
-    }
-}
+// Every pass draws without culling and without depth; only the blending
+// techniques set blend states (the others draw with the blend state in force).
+#define NO_DEPTH CullMode = None; ZEnable = false; ZWriteEnable = false;
+#define BLEND(source, dest) AlphaBlendEnable = true; SrcBlend = source; DestBlend = dest; BlendOp = Add;
+#define SHADERS(vs, ps) VertexShader = compile vs_2_0 vs(); PixelShader = compile ps_2_0 ps();
 
-technique addsmooth
-{
-    pass P0
-    {
-        CullMode = None;
-        ZEnable = false;
-        ZWriteEnable = false;
-        AlphaBlendEnable = true;
-        SrcBlend = One;
-        DestBlend = InvSrcColor;
-        BlendOp = Add;
-        VertexShader = compile vs_2_0 StandardVS();
-        PixelShader = compile ps_2_0 SquarePS();
-    }
-}
-
-technique modx
-{
-    pass P0
-    {
-        CullMode = None;
-        ZEnable = false;
-        ZWriteEnable = false;
-        AlphaBlendEnable = true;
-        SrcBlend = DestColor;
-        DestBlend = SrcColor;
-        BlendOp = Add;
-        VertexShader = compile vs_2_0 StandardVS();
-        PixelShader = compile ps_2_0 ModPS();
-    }
-}
-
-technique copy
-{
-    pass P0
-    {
-        CullMode = None;
-        ZEnable = false;
-        ZWriteEnable = false;
-        VertexShader = compile vs_2_0 StandardVS();
-        PixelShader = compile ps_2_0 CopyPS();
-    }
-}
-
-technique downsample
-{
-    pass P0
-    {
-        CullMode = None;
-        ZEnable = false;
-        ZWriteEnable = false;
-        VertexShader = compile vs_2_0 DownsampleVS();
-        PixelShader = compile ps_2_0 DownsamplePS();
-    }
-}
-
-technique idownsample
-{
-    pass P0
-    {
-        CullMode = None;
-        ZEnable = false;
-        ZWriteEnable = false;
-        VertexShader = compile vs_2_0 DownsampleVS();
-        PixelShader = compile ps_2_0 IntensityDownsamplePS();
-    }
-}
-
-technique blurhorz
-{
-    pass P0
-    {
-        CullMode = None;
-        ZEnable = false;
-        ZWriteEnable = false;
-        VertexShader = compile vs_2_0 BlurHorzVS();
-        PixelShader = compile ps_2_0 BlurPS();
-    }
-}
-
-technique blurvert
-{
-    pass P0
-    {
-        CullMode = None;
-        ZEnable = false;
-        ZWriteEnable = false;
-        VertexShader = compile vs_2_0 BlurVertVS();
-        PixelShader = compile ps_2_0 BlurPS();
-    }
-}
-
-technique distort
-{
-    pass P0
-    {
-        CullMode = None;
-        ZEnable = false;
-        ZWriteEnable = false;
-        VertexShader = compile vs_2_0 DistortVS();
-        PixelShader = compile ps_2_0 CopyPS();
-    }
-}
-
-technique tint
-{
-    pass P0
-    {
-        CullMode = None;
-        ZEnable = false;
-        ZWriteEnable = false;
-        VertexShader = compile vs_2_0 StandardVS();
-        PixelShader = compile ps_2_0 TintPS();
-    }
-}
+technique add         { pass P0 { NO_DEPTH BLEND(One, One)             SHADERS(StandardVS, SquarePS) } }
+technique addsmooth   { pass P0 { NO_DEPTH BLEND(One, InvSrcColor)     SHADERS(StandardVS, SquarePS) } }
+technique modx        { pass P0 { NO_DEPTH BLEND(DestColor, SrcColor)  SHADERS(StandardVS, ModPS) } }
+technique copy        { pass P0 { NO_DEPTH SHADERS(StandardVS, CopyPS) } }
+technique downsample  { pass P0 { NO_DEPTH SHADERS(DownsampleVS, DownsamplePS) } }
+technique idownsample { pass P0 { NO_DEPTH SHADERS(DownsampleVS, IntensityDownsamplePS) } }
+technique blurhorz    { pass P0 { NO_DEPTH SHADERS(BlurHorzVS, BlurPS) } }
+technique blurvert    { pass P0 { NO_DEPTH SHADERS(BlurVertVS, BlurPS) } }
+technique distort     { pass P0 { NO_DEPTH SHADERS(DistortVS, CopyPS) } }
+technique tint        { pass P0 { NO_DEPTH SHADERS(StandardVS, TintPS) } }
 )FX";

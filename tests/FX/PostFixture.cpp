@@ -8,7 +8,6 @@
 #include <cstdlib>
 
 #include "FX/Post.h"
-#include "Log/Log.h"
 #include "Platform/Gpu/Texture.h"
 
 namespace PostTest {
@@ -30,13 +29,6 @@ public:
 
 CPostEnvironment* g_environment =
     static_cast<CPostEnvironment*>(testing::AddGlobalTestEnvironment(new CPostEnvironment));
-
-std::vector<std::string> g_messages;
-
-void RecordMessage(int, const char* message)
-{
-    g_messages.emplace_back(message);
-}
 
 Dx9::CDxDevice* MakeDevice()
 {
@@ -70,28 +62,6 @@ Dx9::CDxDevice& Device()
     if (!PostSurface(POST_SURFACE_RT_SCREEN_A))
         PostPrepareSurfaces(kScreenW, kScreenH);
     return *device;
-}
-
-CLogRecorder::CLogRecorder()
-{
-    g_messages.clear();
-    LogAddHook(RecordMessage);
-}
-
-CLogRecorder::~CLogRecorder()
-{
-    LogRemoveHook(RecordMessage);
-}
-
-bool CLogRecorder::Contains(const std::string& text) const
-{
-    return std::any_of(g_messages.begin(), g_messages.end(),
-                       [&](const std::string& message) { return message.find(text) != std::string::npos; });
-}
-
-size_t CLogRecorder::Count() const
-{
-    return g_messages.size();
 }
 
 SImage Pattern(int width, int height, uint32_t seed)

@@ -1,6 +1,7 @@
 // The device and post-processing state shared by the post tests (made once:
 // GL contexts and the post effect are slow to make under the sanitizers),
-// surface filling and read-back, and the post formulas computed on the CPU.
+// surface filling and read-back, and bilinear sampling on the CPU. The log
+// recorder is the device tests' one (Dx9/Dx9Fixture.h).
 #pragma once
 
 #include <cstdint>
@@ -16,15 +17,6 @@ constexpr int kScreenW = 32, kScreenH = 24, kBackSide = 64;
 
 // The device with post-processing initialised and the surfaces made.
 Dx9::CDxDevice& Device();
-
-// Records what the log says while alive.
-class CLogRecorder {
-public:
-    CLogRecorder();
-    ~CLogRecorder();
-    bool Contains(const std::string& text) const;
-    size_t Count() const;
-};
 
 // An image of RGBA floats 0..1 (8-bit values / 255), top row first.
 struct SImage {

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <tuple>
 
+#include "Dx9/Dx9Fixture.h"
+#include "Dx9/Dx9Material.h"
 #include "FX/Post.h"
 #include "FX/PostOps.h"
 #include "PostFixture.h"
@@ -330,7 +333,7 @@ TEST(PostState, BadSurfacesAreRefused)
     Device();
     const SImage before = Pattern(kScreenW, kScreenH, 5);
     Fill(POST_SURFACE_RT_SCREEN_B, before);
-    CLogRecorder log;
+    Dx9Test::CLogRecorder log;
     PostSetTarget(7);
     PostSetTarget(-1);
     PostCopy(POST_SURFACE_RT_SCREEN_A, 5);
@@ -355,6 +358,25 @@ TEST(PostState, GridAndCamera)
     float ray[3];
     PostCamera()->GetRayDirection(0.5f, 0.5f, ray);
     EXPECT_FLOAT_EQ(ray[2], 1.0f);  // looking down +z at the unit square
+}
+
+// Each technique: one pass "P0" with culling, depth test and depth writes off;
+// only the three blending techniques set blend states (four more).
+TEST(PostState, TechniqueStates)
+{
+    Device();
+    const Gpu::CEffect& effect = *static_cast<Dx9::CDxMaterial*>(PostMaterial())->GetEffect();
+    const char* const blending[] = {"add", "addsmooth", "modx"};
+    const char* const plain[] = {"copy", "downsample", "idownsample", "blurhorz", "blurvert", "distort", "tint"};
+    ASSERT_EQ(effect.TechniqueCount(), 10u);
+    for (const auto& [names, count, states] : {std::tuple{blending, 3, 7u}, std::tuple{plain, 7, 3u}})
+        for (int i = 0; i < count; ++i) {
+            const GpuFx::FxTechnique* technique = effect.GetTechniqueDesc(effect.GetTechniqueByName(names[i]));
+            ASSERT_TRUE(technique) << names[i];
+            ASSERT_EQ(technique->passes.size(), 1u);
+            EXPECT_EQ(technique->passes[0].name, "P0");
+            EXPECT_EQ(technique->passes[0].states.size(), states) << names[i];
+        }
 }
 
 } // namespace
