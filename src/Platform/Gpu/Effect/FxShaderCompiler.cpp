@@ -236,6 +236,30 @@ std::string AlphaTest(const std::string& glsl)
            "    if (!pass)\n        discard;\n";
 }
 
+// HLSL's ldexp and frexp reach GLSL as functions that version 330 lacks
+// (they came with 4.00): define them when the code calls them.
+void AddMissingBuiltins(std::string& glsl)
+{
+    const bool ldexp = glsl.find("ldexp(") != std::string::npos;
+    const bool frexp = glsl.find("frexp(") != std::string::npos;
+    if (!ldexp && !frexp)
+        return;
+    static const char* const kTypes[][2] = {{"float", "int"}, {"vec2", "ivec2"}, {"vec3", "ivec3"}, {"vec4", "ivec4"}};
+    std::string code;
+    for (const auto& t : kTypes) {
+        const std::string v = t[0], i = t[1];
+        if (ldexp)
+            code += v + " ldexp(" + v + " x, " + i + " e) { return x * exp2(" + v + "(e)); }\n";
+        // z is 1 where x is 0, so that log2 stays finite and the exponent 0.
+        const std::string zero = v == "float" ? "float(x == 0.0)" : v + "(equal(x, " + v + "(0.0)))";
+        if (frexp)
+            code += v + " frexp(" + v + " x, out " + i + " e) { " + v + " z = " + zero + "; e = " + i +
+                    "((floor(log2(abs(x) + z)) + 1.0) * (1.0 - z)); return x * exp2(-" + v + "(e)); }\n";
+    }
+    const size_t afterVersion = glsl.find('\n') + 1;
+    glsl.insert(afterVersion, code);
+}
+
 // Wraps the stage's main between the prologue and the epilogue.
 void WrapMain(std::string& glsl, const std::string& prologue, const std::string& epilogue)
 {
@@ -292,6 +316,7 @@ bool SpirvToGlsl(const std::vector<uint32_t>& spirv, FxStageProgram& out, std::s
     }
     out.glsl = glsl;
     std::string prologue, epilogue;
+    AddMissingBuiltins(out.glsl);
     WidenVaryings(out.glsl, out.stage, prologue, epilogue);
     if (out.stage == FxStage::Pixel) {
         FixPixelPosition(out.glsl);

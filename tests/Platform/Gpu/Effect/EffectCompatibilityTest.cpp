@@ -138,6 +138,26 @@ TECHNIQUE RenderSceneWithTexture1Light
     };
 };
 )"},
+    {"intrinsics, VFACE, and ldexp/frexp that GLSL 330 lacks", R"(
+float4x4 M;
+sampler2D S;
+samplerCUBE C;
+float4 Vs(float4 p : POSITION, inout float4 c : COLOR0, inout float2 uv : TEXCOORD0) : POSITION { return mul(p, M); }
+float4 Ps(float4 c : COLOR0, float2 uv : TEXCOORD0, float face : VFACE) : COLOR
+{
+    float s, co; sincos(uv.x, s, co);
+    float4 l = lit(0.5, 0.5, 8);
+    float4 a = tex2Dproj(S, float4(uv, 0, 1)) + tex2Dbias(S, float4(uv, 0, 1)) + texCUBEbias(C, float4(uv, 1, 0));
+    float3 r = reflect(float3(uv, 1), float3(0, 0, 1)) + refract(float3(uv, 1), float3(0, 0, 1), 0.5);
+    float d = determinant((float3x3)M) + length(transpose(M)[0]);
+    float4 f = frac(c) + lerp(c, a, 0.5) + saturate(c) + smoothstep(0, 1, c) + step(0.5, c) + exp2(c) + log2(abs(c) + 1);
+    float4 g = fmod(c, 2) + c % 3 + round(c) + trunc(c) + ldexp(c, 2) + rsqrt(c + 1) + any(c) + all(c) + isnan(c.x);
+    return f + g + l + float4(r, d) + s * co + face + D3DCOLORtoUBYTE4(c).x + tex2Dgrad(S, uv, ddx(uv), ddy(uv));
+}
+technique T { pass P { VertexShader = compile vs_3_0 Vs(); PixelShader = compile ps_3_0 Ps(); } }
+float4 PsFrexp(float4 c : COLOR0) : COLOR { float4 e; float4 m = frexp(c, e); float f1; float f2 = frexp(c.x, f1); return m + e + f2 + f1 + ldexp(c.x, 3); }
+technique T2 { pass P { VertexShader = compile vs_3_0 Vs(); PixelShader = compile ps_3_0 PsFrexp(); } }
+)"},
     {"the shared parameter block of the device", "shared float3   CameraPosition         /*: register(vs, c0)*/;shared float4x3 World                  /*: register(vs, c0)*/;shared float4x3 WorldInvT              /*: register(vs, c0)*/;shared float4x3 WorldView              /*: register(vs, c0)*/;shared float4x4 WorldViewProjection    /*: register(vs, c0)*/;shared float4x3 View                   /*: register(vs, c0)*/;shared float4x4 ViewProjection         /*: register(vs, c0)*/;technique T0 { pass P0 {} }"},
 };
 
