@@ -3,11 +3,8 @@
 
 #include <utility>
 
-#include "Dx9/Dx9Camera.h"
-#include "Dx9/Dx9Dev.h"
-#include "Dx9/Dx9Material.h"
-#include "Dx9/Dx9Model.h"
-#include "Dx9/Dx9SceneDraw.h"
+#include "Dx9/GrDevice.h"
+#include "Dx9/GrMaterial.h"
 #include "Dx9/GrToken.h"
 #include "FX/PostEffect.h"
 #include "FX/PostGrid.h"
@@ -16,7 +13,7 @@
 namespace {
 
 struct SPostState {
-    Dx9::CDxDevice* device = nullptr;
+    Gr::IDevice* device = nullptr;
     Gr::ITexture* surfaces[kPostSurfaceCount] = {};  // entry 0 always null
     uint32_t width = 0;
     uint32_t height = 0;
@@ -69,13 +66,12 @@ Gr::SRectF CentredArea(uint32_t sourceWidth, uint32_t sourceHeight)
 
 // ---------------------------------------------------------------- life cycle
 
-void PostInit(Dx9::CDxDevice& device)
+void PostInit(Gr::IDevice& device)
 {
     g_post.device = &device;
-    g_post.material = Dx9::CDxMaterial::Create(device, static_cast<uint32_t>(kPostEffectSource.size()),
-                                               kPostEffectSource.data());
-    auto* area = new Gr::CArea;
-    auto* camera = new Dx9::CDxCamera(area);
+    g_post.material = device.CreateMaterial(static_cast<uint32_t>(kPostEffectSource.size()), kPostEffectSource.data());
+    Gr::IArea* area = device.CreateArea();
+    Gr::ICamera* camera = device.CreateCamera(area);
     area->Release();
     const float eye[3] = {0, 0, 0}, target[3] = {0, 0, 1}, up[3] = {0, 1, 0}, rect[4] = {0, 0, 1, 1};
     camera->SetOrthographic(eye, target, up, rect, 0.001f, 2.0f);
@@ -184,7 +180,7 @@ void PostRunTechnique(int dest, const char* technique, int source)
 {
     if (!PostBeginOperation(dest, technique, source))
         return;
-    Dx9::DrawQuadWith(*g_post.device, g_post.material, nullptr);
+    g_post.device->DrawQuad(g_post.material, nullptr);
     PostEndOperation(dest);
 }
 
@@ -206,7 +202,7 @@ uint32_t PostWantedSurfaces() { return g_post.wanted; }
 Gr::IMaterial* PostMaterial() { return g_post.material; }
 Gr::ICamera* PostCamera() { return g_post.camera; }
 Gr::IModel* PostGrid() { return g_post.grid; }
-Dx9::CDxDevice* PostDevice() { return g_post.device; }
+Gr::IDevice* PostDevice() { return g_post.device; }
 
 Gr::ITexture* PostSurface(int surface)
 {

@@ -15,10 +15,8 @@
 #include "Dx9/GrScene.h"
 #include "Dx9/GrTexture.h"
 
-namespace Dx9 {
-class CDxDevice;
-}
 namespace Gr {
+class IDevice;
 class IMaterial;
 }
 
@@ -41,7 +39,7 @@ enum EPostWanted : uint32_t {
 };
 
 // Creates the post material, the post camera and the distortion grid.
-void PostInit(Dx9::CDxDevice& device);
+void PostInit(Gr::IDevice& device);
 // Releases the surfaces, the camera, the material and the grid.
 void PostShutdown();
 // (Re)creates the surfaces when the size changed; false for a zero size.
@@ -61,7 +59,7 @@ void PostEndOperation(int dest);
 void PostApplyFinalTint(const float* colour, float tintAmount, float saturation, float contrast);
 
 // ---- state, for the render module and tests
-Dx9::CDxDevice* PostDevice();
+Gr::IDevice* PostDevice();
 uint32_t PostScreenWidth();
 uint32_t PostScreenHeight();
 uint32_t PostWantedSurfaces();

@@ -3,8 +3,7 @@
 
 #include <cstdint>
 
-#include "Dx9/Dx9Dev.h"
-#include "Dx9/Dx9Model.h"
+#include "Dx9/GrDevice.h"
 #include "Dx9/GrGeometry.h"
 
 namespace {
@@ -39,7 +38,7 @@ bool FillGrid(Gr::IGeometry& geometry)
 
 } // namespace
 
-Gr::IModel* CreateDistortionGrid(Dx9::CDxDevice& device, Gr::IMaterial* material)
+Gr::IModel* CreateDistortionGrid(Gr::IDevice& device, Gr::IMaterial* material)
 {
     static const int32_t kPositionOnly[] = {Gr::GR_VT_FLOAT3, Gr::GR_VU_POSITION, Gr::GR_VT_END};
     Gr::IGeometry* geometry = device.CreateGeometry(kPositionOnly, 0, 0);
@@ -47,7 +46,7 @@ Gr::IModel* CreateDistortionGrid(Dx9::CDxDevice& device, Gr::IMaterial* material
         return nullptr;
     Gr::IModel* model = nullptr;
     if (FillGrid(*geometry))
-        model = new Dx9::CDxModel(1, &geometry, &material, nullptr, 0);
+        model = device.CreateModel(1, &geometry, &material, nullptr, 0);
     geometry->Release();
     return model;
 }

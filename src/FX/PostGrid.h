@@ -4,10 +4,8 @@
 
 #include "Dx9/GrScene.h"
 
-namespace Dx9 {
-class CDxDevice;
-}
 namespace Gr {
+class IDevice;
 class IMaterial;
 }
 
@@ -17,4 +15,4 @@ constexpr int kGridIndices = (kGridSide - 1) * (kGridSide - 1) * 6;   // 9126
 
 // A model of one part (the grid with the material); null when the geometry
 // cannot be made.
-Gr::IModel* CreateDistortionGrid(Dx9::CDxDevice& device, Gr::IMaterial* material);
+Gr::IModel* CreateDistortionGrid(Gr::IDevice& device, Gr::IMaterial* material);

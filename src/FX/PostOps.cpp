@@ -1,7 +1,7 @@
 // The render module's post operations over PostRunTechnique.
 #include "FX/PostOps.h"
 
-#include "Dx9/Dx9SceneDraw.h"
+#include "Dx9/GrDevice.h"
 #include "FX/Post.h"
 
 namespace {
@@ -37,6 +37,6 @@ void PostDistort(int source, int dest, float amplitude, float frequency, float t
     if (!PostBeginOperation(dest, "distort", source))
         return;
     if (Gr::ICamera* camera = PostCamera())
-        Dx9::DrawSceneWith(*PostDevice(), camera);
+        PostDevice()->DrawScene(camera);
     PostEndOperation(dest);
 }

@@ -260,11 +260,7 @@ TEST_F(PostOps, TintFormula)
 }
 
 // The final tint lands centred and unscaled in the 64 x 64 back buffer.
-// Disabled while the GPU layer shifts vertices by half a pixel of the bound
-// target instead of half a pixel of the viewport: with a viewport smaller than
-// the target every sample lands between texels (the placement is right, the
-// colours are blends of neighbours).
-TEST_F(PostOps, DISABLED_FinalTintIntoTheCentredBackBuffer)
+TEST_F(PostOps, FinalTintIntoTheCentredBackBuffer)
 {
     const STintCase& c = kTintCases[2];
     const int left = (kBackSide - kScreenW) / 2, top = (kBackSide - kScreenH) / 2;
