@@ -13,9 +13,8 @@
 // (including FE and FF) becomes U+FFFD, so a tree always holds valid UTF-8.
 // Strings are zero-terminated: a zero byte in the input ends the name, value
 // or text it appears in (the rest of it is dropped). Inputs of 4 GiB or more
-// are refused.
-// Strings returned by a node point into it and stay valid until that node is
-// changed or the tree is destroyed.
+// are refused. Strings returned by a node point into the tree's memory and
+// stay valid until the tree is destroyed.
 //
 // Accepted input: one optional "<?xml ...?>" declaration as the very first
 // bytes (after an optional byte-order mark), elements, attributes in single or

@@ -38,10 +38,12 @@ public:
     }
 
 private:
-    // Starts a new block that holds at least bytes.
+    // Starts a new block that holds at least bytes; after the first (sized by
+    // the owner) blocks double from 4 KiB up to 1 MiB.
     void* AllocateBlock(size_t bytes)
     {
         const size_t size = std::max(m_nextBlockSize, bytes);
+        m_nextBlockSize = m_blocks.empty() ? 4096 : std::min<size_t>(m_nextBlockSize * 2, 1 << 20);
         std::byte* block = m_blocks.emplace_back(std::make_unique_for_overwrite<std::byte[]>(size)).get();
         m_next = reinterpret_cast<uintptr_t>(block) + bytes;
         m_limit = reinterpret_cast<uintptr_t>(block) + size;

@@ -74,6 +74,20 @@ TEST(XmlTree, BuildsAndWritesATree)
               "</demo>\n");
 }
 
+TEST(XmlTree, ManyChildrenKeepTheirOrder)
+{
+    const XmlNodePtr root = XmlCreateNode();
+    constexpr int kCount = 5000;
+    for (int i = 0; i < kCount; ++i)
+        root->AddChild("k", i % 2 ? -1 : 0)->SetAttribute("i", "%d", i);
+    ASSERT_EQ(root->GetChildCount(), kCount);
+    // even indices were put first in reverse order, odd ones appended in order
+    EXPECT_STREQ(root->GetChild(0)->GetAttribute("i", nullptr), "4998");
+    EXPECT_STREQ(root->GetChild(kCount / 2 - 1)->GetAttribute("i", nullptr), "0");
+    EXPECT_STREQ(root->GetChild(kCount / 2)->GetAttribute("i", nullptr), "1");
+    EXPECT_STREQ(root->GetChild(kCount - 1)->GetAttribute("i", nullptr), "4999");
+}
+
 TEST(XmlTree, TextOfANodeWithChildrenIsNotWritten)
 {
     const XmlNodePtr root = XmlCreateNode();
