@@ -30,6 +30,8 @@ bool AfterColon(const std::vector<FxToken>& tokens, size_t i)
 std::string RewriteToken(const std::vector<FxToken>& tokens, size_t i, FxStage stage)
 {
     const FxToken& t = tokens[i];
+    if (t.kind == FxTok::Ident && t.text.rfind("tex1D", 0) == 0 && i + 1 < tokens.size() && tokens[i + 1].Is("("))
+        return "fx_" + t.text;  // see kTex1D
     if (t.kind != FxTok::Ident || !AfterColon(tokens, i))
         return t.text;
     // Semantics compare without regard to case.
@@ -42,6 +44,24 @@ std::string RewriteToken(const std::vector<FxToken>& tokens, size_t i, FxStage s
     if (stage == FxStage::Pixel && (Str::EqualsNoCase(t.text, "DEPTH") || Str::EqualsNoCase(t.text, "DEPTH0")))
         return "SV_Depth";
     return t.text;
+}
+
+// 1D samplers are declared as 2D ones (see the parser), so 1D sampling
+// becomes 2D sampling along the middle row.
+const char kTex1D[] =
+    "float4 fx_tex1D(sampler2D s, float x) { return tex2D(s, float2(x, 0.5)); } "
+    "float4 fx_tex1D(sampler2D s, float x, float dx, float dy) { return tex2Dgrad(s, float2(x, 0.5), float2(dx, 0), float2(dy, 0)); } "
+    "float4 fx_tex1Dlod(sampler2D s, float4 t) { return tex2Dlod(s, float4(t.x, 0.5, 0, t.w)); } "
+    "float4 fx_tex1Dbias(sampler2D s, float4 t) { return tex2Dbias(s, float4(t.x, 0.5, 0, t.w)); } "
+    "float4 fx_tex1Dgrad(sampler2D s, float x, float dx, float dy) { return tex2Dgrad(s, float2(x, 0.5), float2(dx, 0), float2(dy, 0)); } "
+    "float4 fx_tex1Dproj(sampler2D s, float4 t) { return tex2D(s, float2(t.x / t.w, 0.5)); }";
+
+bool UsesTex1D(const std::vector<FxToken>& tokens)
+{
+    for (const FxToken& t : tokens)
+        if (t.kind == FxTok::Ident && t.text.rfind("tex1D", 0) == 0)
+            return true;
+    return false;
 }
 
 void AppendTokens(HlslText& out, const std::vector<FxToken>& tokens, FxStage stage)
@@ -215,6 +235,10 @@ bool CompileEntries(const FxParsed& parsed, FxCompiledEffect& out, FxCompileMess
 {
     for (const FxShaderEntry& entry : parsed.model.shaders) {
         HlslText hlsl;
+        if (UsesTex1D(parsed.hlsl)) {
+            hlsl.text += std::string("\n") + kTex1D;
+            hlsl.origins.emplace_back(entry.file, entry.line);
+        }
         AppendTokens(hlsl, parsed.hlsl, entry.stage);
         std::string entryName;
         FxError error;

@@ -341,7 +341,8 @@ bool Parser::ParseShaderInitialiser(FxParameter& param, size_t begin, size_t end
 
 // --- sampler types
 
-// glslang needs cube and volume samplers declared as such: take the type from
+// glslang needs cube and volume samplers declared as such (1D samplers become
+// 2D ones: Direct3D 9's 1D textures are 2D textures one texel high): take the type from
 // the declaration, else from the texture the sampler reads, else from its use.
 void Parser::ResolveSamplerTypes()
 {
@@ -354,7 +355,6 @@ void Parser::ResolveSamplerTypes()
             type = FromUse(sampler.name);
         m_out.hlsl[tokenIndex].text = type == FxType::SamplerCube ? "samplerCUBE"
                                       : type == FxType::Sampler3D ? "sampler3D"
-                                      : type == FxType::Sampler1D ? "sampler1D"
                                                                   : "sampler2D";
     }
 }

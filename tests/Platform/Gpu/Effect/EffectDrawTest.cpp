@@ -40,6 +40,9 @@ float4 Solid(VsOut i, uniform float4 colour) : COLOR0 { return colour; }
 float4 PsTint(VsOut i) : COLOR0 { return Tint; }
 float4 PsHalf(VsOut i) : COLOR0 { return Half * sample; }
 float4 PsTexture(VsOut i) : COLOR0 { return tex2D(ImageSampler, i.uv); }
+texture RampTexture;
+sampler1D RampSampler = sampler_state { Texture = <RampTexture>; MinFilter = Point; MagFilter = Point; };
+float4 PsRamp(VsOut i) : COLOR0 { return tex1D(RampSampler, i.uv.x); }
 PixelShader Variants[2] = { compile ps_2_0 Solid(float4(1, 0, 0, 1)), compile ps_2_0 Solid(float4(0, 0, 1, 1)) };
 
 technique Defaults { pass P0 { VertexShader = compile vs_2_0 Vs(); PixelShader = compile ps_2_0 PsTint(); } }
@@ -56,6 +59,7 @@ technique AlphaRejects { pass P0 { VertexShader = compile vs_2_0 Vs(); PixelShad
     AlphaTestEnable = true; AlphaFunc = Greater; AlphaRef = 128; } }
 technique AlphaAccepts { pass P0 { VertexShader = compile vs_2_0 Vs(); PixelShader = compile ps_2_0 PsHalf();
     AlphaTestEnable = true; AlphaFunc = Greater; AlphaRef = 32; } }
+technique Ramp { pass P0 { VertexShader = compile vs_2_0 Vs(); PixelShader = compile ps_2_0 PsRamp(); } }
 technique Textured { pass P0 { VertexShader = compile vs_2_0 Vs(); PixelShader = compile ps_2_0 PsTexture(); } }
 technique Chosen { pass P0 { VertexShader = compile vs_2_0 Vs(); PixelShader = (Variants[Variant]); } }
 technique NoPixelShader { pass P0 { VertexShader = compile vs_2_0 Vs(); } }
@@ -218,6 +222,12 @@ TEST(EffectDraw, TexturesReachSamplersThroughSamplerState)
     EXPECT_EQ(GpuTest::Pixel(pixels, kSize, 8, 8), 0xFF112233u);
     EXPECT_EQ(GpuTest::Pixel(pixels, kSize, 56, 8), 0xFF445566u);
     EXPECT_EQ(GpuTest::Pixel(pixels, kSize, 8, 56), 0xFF778899u);
+    // A 1D texture is a 2D texture one texel high.
+    ASSERT_TRUE(effect->SetTexture(effect->GetParameterByName(Gpu::kNoHandle, "RampTexture"), texture.get()));
+    const auto ramp = Draw(*effect, "Ramp");
+    EXPECT_EQ(GpuTest::Pixel(ramp, kSize, 8, 60), GpuTest::Pixel(ramp, kSize, 8, 4));
+    EXPECT_EQ(GpuTest::Pixel(ramp, kSize, 56, 4), GpuTest::Pixel(ramp, kSize, 56, 60));
+    EXPECT_NE(GpuTest::Pixel(ramp, kSize, 8, 4), GpuTest::Pixel(ramp, kSize, 56, 4));
     effect.reset();  // the effect dies before the texture
 }
 
