@@ -170,11 +170,4 @@ void ForEachDirectFormat(Visitor&& visit)
     }(std::make_integer_sequence<int, GR_FMT_VU88 + 1>{});
 }
 
-// Run-time versions for code that is not speed-critical.
-using UnpackFn = uint32_t (*)(const uint8_t*, const uint32_t*);
-using PackFn = void (*)(uint8_t*, uint32_t);
-// Null for block formats (and for Pack, "P 8").
-UnpackFn UnpackFor(int format);
-PackFn PackFor(int format);
-
 } // namespace ImgPixel
