@@ -354,29 +354,32 @@ bool CEffect::SetVectorArray(FXHANDLE h, const D3DXVECTOR4* values, unsigned cou
     return values && WriteNumbers(h, &values->x, count, 4, 4);
 }
 
-bool CEffect::SetMatrix(FXHANDLE h, const D3DXMATRIX* value)
+// The top-left rows x columns of the matrix (or of its transpose), row by
+// row. Only those elements are read: callers pass 4x3 bone matrices packed
+// 48 bytes apart, whose last one has no full D3DXMATRIX behind it.
+bool CEffect::WriteMatrix(FXHANDLE h, const D3DXMATRIX* value, bool transpose)
 {
     const FxParameter* desc = nullptr;
     unsigned element = 0;
     SEffectValue* stored = Value(h, &desc, &element);
     if (!stored || !value || !FxIsNumeric(desc->type))
         return false;
-    // The top-left rows x columns of the matrix, row by row.
     const size_t first = element ? element - 1 : 0;
     float* out = stored->numbers.data() + first * PerElement(*desc);
     for (int r = 0; r < desc->rows; ++r)
         for (int c = 0; c < desc->columns; ++c)
-            out[r * desc->columns + c] = value->m[r][c];
+            out[r * desc->columns + c] = transpose ? value->m[c][r] : value->m[r][c];
     return true;
+}
+
+bool CEffect::SetMatrix(FXHANDLE h, const D3DXMATRIX* value)
+{
+    return WriteMatrix(h, value, false);
 }
 
 bool CEffect::SetMatrixTranspose(FXHANDLE h, const D3DXMATRIX* value)
 {
-    if (!value)
-        return false;
-    D3DXMATRIX transposed;
-    D3DXMatrixTranspose(&transposed, value);
-    return SetMatrix(h, &transposed);
+    return WriteMatrix(h, value, true);
 }
 
 bool CEffect::SetTexture(FXHANDLE h, const CTexture* texture)

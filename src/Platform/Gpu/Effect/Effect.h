@@ -154,6 +154,7 @@ private:
     SEffectValue* Value(FXHANDLE h, const GpuFx::FxParameter** desc, unsigned* element);
     const SEffectValue* Value(FXHANDLE h, const GpuFx::FxParameter** desc, unsigned* element) const;
     bool WriteNumbers(FXHANDLE h, const float* values, size_t count, size_t stride, size_t perItem);
+    bool WriteMatrix(FXHANDLE h, const D3DXMATRIX* value, bool transpose);
     float ScalarOf(const GpuFx::FxStateAssign& state) const;
 
     int ChooseEntry(const GpuFx::FxShaderChoice& choice) const;
