@@ -107,13 +107,14 @@ std::string ResolveNoCase(const std::vector<std::string>& parts)
 
 std::string NativePath(std::string_view path)
 {
-    std::string native;
+    bool needsRoot = false;
     if (HasDriveLetter(path)) {
         path.remove_prefix(2);
-        if (path.empty() || (path.front() != '\\' && path.front() != '/'))
-            native = "/";
+        needsRoot = path.empty() || (path.front() != '\\' && path.front() != '/');
     }
-    native.append(path);
+    // Built in one step: GCC 12 warns (falsely) about appending to a short string here.
+    std::string native(needsRoot ? 1 : 0, '/');
+    native.insert(native.end(), path.begin(), path.end());
     for (char& c : native)
         if (c == '\\')
             c = '/';
