@@ -172,17 +172,24 @@ TEST(EffectDraw, StatesAreRestoredAfterTheEffect)
 
 TEST(EffectDraw, SetMatrixTransformsAsMulVectorMatrix)
 {
+    // Both matrix packings: the default (column_major) and row_major.
+    for (const std::string& prefix : {std::string(), std::string("#pragma pack_matrix(row_major)\n")}) {
+        auto packed = Make(prefix + kEffect);
+        ASSERT_TRUE(packed);
+        D3DXMATRIX move;
+        D3DXMatrixTranslation(&move, 1.0f, 0.0f, 0.0f);  // half the screen to the right
+        ASSERT_TRUE(packed->SetMatrix(packed->GetParameterByName(Gpu::kNoHandle, "World"), &move));
+        ASSERT_TRUE(packed->SetMatrix(packed->GetParameterByName(Gpu::kNoHandle, "World3"), &move));
+        for (const char* technique : {"Defaults", "Matrix3"}) {
+            const auto pixels = Draw(*packed, technique);
+            EXPECT_EQ(GpuTest::Pixel(pixels, kSize, 8, 32), kClear) << prefix << technique;
+            EXPECT_EQ(GpuTest::Pixel(pixels, kSize, 56, 32), 0xFF4080BFu) << prefix << technique;
+        }
+    }
     auto effect = Make(kEffect);
     ASSERT_TRUE(effect);
     D3DXMATRIX move;
-    D3DXMatrixTranslation(&move, 1.0f, 0.0f, 0.0f);  // half the screen to the right
-    ASSERT_TRUE(effect->SetMatrix(effect->GetParameterByName(Gpu::kNoHandle, "World"), &move));
-    ASSERT_TRUE(effect->SetMatrix(effect->GetParameterByName(Gpu::kNoHandle, "World3"), &move));
-    for (const char* technique : {"Defaults", "Matrix3"}) {
-        const auto pixels = Draw(*effect, technique);
-        EXPECT_EQ(GpuTest::Pixel(pixels, kSize, 8, 32), kClear) << technique;
-        EXPECT_EQ(GpuTest::Pixel(pixels, kSize, 56, 32), 0xFF4080BFu) << technique;
-    }
+    D3DXMatrixTranslation(&move, 1.0f, 0.0f, 0.0f);
     // The transpose of the same matrix moves along w instead: nothing lands left or right only.
     ASSERT_TRUE(effect->SetMatrixTranspose(effect->GetParameterByName(Gpu::kNoHandle, "World"), &move));
     const auto pixels = Draw(*effect, "Defaults");
