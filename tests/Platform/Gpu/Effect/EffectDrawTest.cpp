@@ -190,10 +190,12 @@ TEST(EffectDraw, SetMatrixTransformsAsMulVectorMatrix)
     ASSERT_TRUE(effect);
     D3DXMATRIX move;
     D3DXMatrixTranslation(&move, 1.0f, 0.0f, 0.0f);
-    // The transpose of the same matrix moves along w instead: nothing lands left or right only.
+    // The transpose puts the translation into w (w = x + 1): the quad then
+    // covers the screen left of x/w = 0.5 only, the opposite of the translation.
     ASSERT_TRUE(effect->SetMatrixTranspose(effect->GetParameterByName(Gpu::kNoHandle, "World"), &move));
     const auto pixels = Draw(*effect, "Defaults");
-    EXPECT_NE(GpuTest::Pixel(pixels, kSize, 8, 32) == kClear, GpuTest::Pixel(pixels, kSize, 56, 32) == kClear);
+    EXPECT_EQ(GpuTest::Pixel(pixels, kSize, 8, 32), 0xFF4080BFu);
+    EXPECT_EQ(GpuTest::Pixel(pixels, kSize, 56, 32), kClear);
 }
 
 TEST(EffectDraw, SharedParametersSetOnceReachEveryEffectOfThePool)
