@@ -361,3 +361,49 @@ technique t { pass P0 { CullMode = None; ZEnable = false; VertexShader = compile
 }
 
 } // namespace
+
+namespace {
+
+// Counts the calls a skinned model makes and writes identity bones.
+class CCountingSkin : public Gr::ISkinSource {
+public:
+    void WriteBoneMatrices(uint32_t, uint32_t boneCount, float* matrices) override
+    {
+        ++writes;
+        for (uint32_t i = 0; i < boneCount; ++i)
+            std::memcpy(matrices + i * 12, Gr::kIdentityTransform, sizeof Gr::kIdentityTransform);
+    }
+    void Prepare() override { ++prepares; }
+    int writes = 0, prepares = 0;
+};
+
+TEST(Dx9Scene, SkinnedPartsAreSkinnedThroughTheMaterial)
+{
+    SScene scene;
+    static const int32_t kPosition[] = {Gr::GR_VT_FLOAT3, Gr::GR_VU_POSITION, Gr::GR_VT_END};
+    auto geometry = TRef<Gr::IGeometry>::Adopt(scene.device.CreateGeometry(kPosition, 2, 0));
+    const float v[] = {-1, -1, 0, 1, -1, 0, -1, 1, 0};
+    std::memcpy(geometry->LockVertices(3), v, sizeof v);
+    geometry->UnlockVertices();
+    const std::string text = "float4x3 Bones[2];\n" + ColourEffect("{1, 0, 0, 1}", false);
+    auto skinning = TRef<Dx9::CDxMaterial>::Adopt(
+        Dx9::CDxMaterial::Create(scene.device, static_cast<uint32_t>(text.size()), text.data()));
+    auto plain = Material(scene.device, "{1, 0, 0, 1}");
+    CCountingSkin skin;
+    Gr::IGeometry* g = geometry.Get();
+    Gr::IMaterial* m = skinning.Get();
+    auto model = TRef<Dx9::CDxModel>::Adopt(new Dx9::CDxModel(1, &g, &m, &skin, 0));
+    scene.area->Add(model.Get());
+    Dx9Test::CLogRecorder log;
+    scene.Draw();
+    EXPECT_EQ(skin.prepares, 1);
+    EXPECT_EQ(skin.writes, 1);
+    EXPECT_TRUE(log.Messages().empty());
+    model->SetMaterial(plain.Get());
+    scene.Draw();
+    EXPECT_EQ(skin.prepares, 2);
+    EXPECT_EQ(skin.writes, 1);
+    EXPECT_TRUE(log.Contains("Material '' used on skinned model but does not support skinning."));
+}
+
+} // namespace
