@@ -8,6 +8,8 @@
 #include <map>
 #include <sstream>
 
+#include "Rtl/Str.h"
+
 namespace GpuFx {
 
 namespace fs = std::filesystem;
@@ -72,6 +74,21 @@ struct Macro {
     std::vector<FxToken> body;
 };
 
+// Text saved as UTF-16 (with its byte-order mark) as UTF-8; empty for other text.
+std::string FromUtf16(std::string_view text)
+{
+    if (text.size() < 2 || !((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF')))
+        return {};
+    const bool little = text[0] == '\xFF';
+    std::u16string units;
+    for (size_t i = 2; i + 1 < text.size(); i += 2) {
+        const auto lo = static_cast<unsigned char>(text[little ? i : i + 1]);
+        const auto hi = static_cast<unsigned char>(text[little ? i + 1 : i]);
+        units.push_back(static_cast<char16_t>(lo | (hi << 8)));
+    }
+    return Str::Utf16ToUtf8(units);
+}
+
 struct Conditional {
     bool active;     // this branch is being read
     bool taken;      // some branch of the group was taken
@@ -111,6 +128,9 @@ private:
     {
         if (text.size() > m_limits.maxFileBytes)
             return FailFile(file, "the file is too large");
+        const std::string utf8 = FromUtf16(text);
+        if (!utf8.empty())
+            text = utf8;
         TokenList tokens;
         if (!LexFxText(text, file, tokens, m_error, m_limits.maxTokens))
             return false;

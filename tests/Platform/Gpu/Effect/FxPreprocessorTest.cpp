@@ -58,6 +58,18 @@ TEST(FxPreprocessor, ExpandsMacrosAndConditionals)
     }
 }
 
+TEST(FxPreprocessor, ReadsTextSavedAsUtf16)
+{
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("#define A 2\nfloat x = A; // caf"))
+        utf16 += std::string(1, c) + '\0';
+    utf16 += std::string("\xE9\0", 2);
+    FxPreprocessed out;
+    FxError error;
+    ASSERT_TRUE(PreprocessFx(utf16, "u.fx", ReadFxFileFromDisk, out, error)) << error.message;
+    EXPECT_EQ(Joined(out), "float x = 2 ;");
+}
+
 TEST(FxPreprocessor, IncludesRelativeToTheIncludingFile)
 {
     Files files;
