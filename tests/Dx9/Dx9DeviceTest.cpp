@@ -76,7 +76,7 @@ TEST(Dx9Device, ResizeResetsAtTheNextFrame)
     SDL_SetWindowSize(device.GetWindow(), 96, 80);
     SDL_PumpEvents();
     EXPECT_TRUE(device.GetPending() & Gr::GR_PENDING_SIZE);
-    EXPECT_GT(device.DrawText(0, 1, 0xFFFFFFFF, "x"), 0.0f);
+    EXPECT_TRUE(device.BeginFrameIfNeeded());
     EXPECT_EQ(device.GetResetCount(), resets + 1);
     EXPECT_EQ(device.GetTargetWidth(), 96);
     EXPECT_EQ(device.GetTargetHeight(), 80);
