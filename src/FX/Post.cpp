@@ -72,13 +72,13 @@ void PostInit(Gr::IDevice& device)
     g_post.material = device.CreateMaterial(static_cast<uint32_t>(kPostEffectSource.size()), kPostEffectSource.data());
     Gr::IArea* area = device.CreateArea();
     Gr::ICamera* camera = device.CreateCamera(area);
-    area->Release();
     const float eye[3] = {0, 0, 0}, target[3] = {0, 0, 1}, up[3] = {0, 1, 0}, rect[4] = {0, 0, 1, 1};
     camera->SetOrthographic(eye, target, up, rect, 0.001f, 2.0f);
     g_post.camera = camera;
     g_post.grid = CreateDistortionGrid(device, g_post.material);
     if (g_post.grid)
         area->Add(g_post.grid);
+    area->Release();  // the camera keeps it
     g_post.wanted = POST_WANT_ALL;
     g_post.currentTarget = nullptr;
     g_post.targetKnown = true;
