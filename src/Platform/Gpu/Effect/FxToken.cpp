@@ -204,19 +204,22 @@ private:
         more(IsIdentChar);  // suffixes, and pp-numbers such as "2D" that pasting may join
     }
 
+    // A quote without its partner on the line stays a lone punctuation token:
+    // text such as "don't" inside #if 0 must not stop the file.
     bool LexString(char quote, size_t start)
     {
-        ++m_pos;
-        while (m_pos < m_text.size() && m_text[m_pos] != quote) {
-            if (m_text[m_pos] == '\n')
-                return Fail("unterminated string");
-            if (m_text[m_pos] == '\\' && m_pos + 1 < m_text.size() && m_text[m_pos + 1] != '\n')
-                ++m_pos;
-            ++m_pos;
+        size_t end = m_pos + 1;
+        while (end < m_text.size() && m_text[end] != quote && m_text[end] != '\n') {
+            if (m_text[end] == '\\' && end + 1 < m_text.size() && m_text[end + 1] != '\n')
+                ++end;
+            ++end;
         }
-        if (m_pos >= m_text.size())
-            return Fail("unterminated string");
-        ++m_pos;
+        if (end >= m_text.size() || m_text[end] != quote) {
+            ++m_pos;
+            Emit(FxTok::Punct, start);
+            return true;
+        }
+        m_pos = end + 1;
         Emit(quote == '"' ? FxTok::String : FxTok::Number, start);
         return true;
     }

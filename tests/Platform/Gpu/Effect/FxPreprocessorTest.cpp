@@ -48,6 +48,7 @@ TEST(FxPreprocessor, ExpandsMacrosAndConditionals)
         {"#define CAT(a, b) a##b\n#define STR(a) #a\nCAT(tex, 2D) STR(hello world)", "tex2D \"hello world\""},
         {"#define SELF SELF + 1\nSELF", "SELF + 1"},
         {"#define F(x) G(x)\n#define G(y) y y\nF(\n  z)", "z z"},
+        {"#if 0\nthis isn't compiled\n#endif\nok", "ok"},
         {"#pragma pack_matrix(row_major)\n#pragma warning(disable: 3205)\nx", "#pragma pack_matrix ( row_major ) x"},
     };
     for (const ExpandCase& c : cases) {
