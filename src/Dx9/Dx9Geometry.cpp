@@ -6,6 +6,11 @@
 
 namespace Dx9 {
 
+namespace {
+// Largest data a geometry keeps in system memory; larger locks give nothing.
+constexpr size_t kMaxDynamicBytes = size_t(1) << 30;
+} // namespace
+
 CDxGeometry::CDxGeometry(CDxDevice& device, CDxVertexFormat* format, uint32_t boneCount, uint32_t flags)
     : m_device(device), m_boneCount(boneCount), m_flags(flags & 7), m_format(format)
 {
@@ -15,6 +20,8 @@ void* CDxGeometry::LockIndices(uint32_t count)
 {
     m_flags |= Gr::GR_GEOM_INDICES_LOCKED;
     if (Dynamic()) {
+        if (size_t(count) * sizeof(uint16_t) > kMaxDynamicBytes)
+            return nullptr;
         m_indexCount = count;
         m_dynamicIndices.resize(count);
         return m_dynamicIndices.data();
@@ -35,6 +42,8 @@ void* CDxGeometry::LockVertices(uint32_t count)
     m_flags |= Gr::GR_GEOM_VERTICES_LOCKED;
     const size_t bytes = size_t(count) * m_format->Stride();
     if (Dynamic()) {
+        if (bytes > kMaxDynamicBytes)
+            return nullptr;
         m_vertexCount = count;
         m_dynamicVertices.resize(bytes);
         return m_dynamicVertices.data();

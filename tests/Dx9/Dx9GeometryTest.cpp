@@ -85,6 +85,20 @@ TEST(Dx9Geometry, StaticLocksReuseBuffersOfTheSameCount)
     EXPECT_EQ(geometry->GetIndexCount(), 3u);
 }
 
+TEST(Dx9Geometry, AbsurdCountsGiveNothing)
+{
+    Dx9::CDxDevice& device = Device();
+    for (uint32_t flags : {0u, static_cast<uint32_t>(Gr::GR_GEOM_DYNAMIC)}) {
+        TRef<Dx9::CDxGeometry> geometry = Create(device, kPositionNormalTwoUv, flags);
+        EXPECT_EQ(geometry->LockVertices(0xFFFFFFFFu), nullptr) << flags;
+        geometry->UnlockVertices();
+        EXPECT_EQ(geometry->LockIndices(0xFFFFFFFFu), nullptr) << flags;
+        geometry->UnlockIndices();
+        uint32_t indexOffset = 0, vertexOffset = 0;
+        EXPECT_FALSE(geometry->Prepare(&indexOffset, &vertexOffset));
+    }
+}
+
 // Quad covering the left half of the target as two triangles.
 const float kLeftHalf[] = {-1, 1, 0, 0, 1, 0, -1, -1, 0, 0, 1, 0, 0, -1, 0, -1, -1, 0};
 
