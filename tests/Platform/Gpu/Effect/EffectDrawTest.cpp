@@ -60,6 +60,16 @@ technique AlphaRejects { pass P0 { VertexShader = compile vs_2_0 Vs(); PixelShad
 technique AlphaAccepts { pass P0 { VertexShader = compile vs_2_0 Vs(); PixelShader = compile ps_2_0 PsHalf();
     AlphaTestEnable = true; AlphaFunc = Greater; AlphaRef = 32; } }
 technique Ramp { pass P0 { VertexShader = compile vs_2_0 Vs(); PixelShader = compile ps_2_0 PsRamp(); } }
+technique StencilKeeps {
+    pass Mark { VertexShader = compile vs_2_0 Vs(); PixelShader = compile ps_2_0 PsHalf(); ColorWriteEnable = 0;
+                StencilEnable = true; StencilFunc = Always; StencilRef = 1; StencilPass = Replace; }
+    pass Draw { VertexShader = compile vs_2_0 Vs(); PixelShader = compile ps_2_0 PsTint(); ColorWriteEnable = 15;
+                StencilFunc = Equal; StencilPass = Keep; } }
+technique StencilRejects {
+    pass Mark { VertexShader = compile vs_2_0 Vs(); PixelShader = compile ps_2_0 PsHalf(); ColorWriteEnable = 0;
+                StencilEnable = true; StencilFunc = Always; StencilRef = 1; StencilPass = Replace; }
+    pass Draw { VertexShader = compile vs_2_0 Vs(); PixelShader = compile ps_2_0 PsTint(); ColorWriteEnable = 15;
+                StencilFunc = NotEqual; StencilPass = Keep; } }
 technique Textured { pass P0 { VertexShader = compile vs_2_0 Vs(); PixelShader = compile ps_2_0 PsTexture(); } }
 technique Chosen { pass P0 { VertexShader = compile vs_2_0 Vs(); PixelShader = (Variants[Variant]); } }
 technique NoPixelShader { pass P0 { VertexShader = compile vs_2_0 Vs(); } }
@@ -92,12 +102,12 @@ std::unique_ptr<CEffect> Make(const std::string& source, Gpu::CEffectPool* pool 
     return effect;
 }
 
-// Clears (colour, depth 0.5), draws the full quad with every pass of the
+// Clears (colour, depth 0.5, stencil 0), draws the full quad with every pass of the
 // technique, and reads the frame back.
 std::vector<uint8_t> Draw(CEffect& effect, const char* technique, uint32_t clear = kClear)
 {
     Gpu::CDevice& device = GpuTest::Device();
-    device.Clear(Gpu::CLEAR_COLOR | Gpu::CLEAR_DEPTH, clear, 0.5f, 0);
+    device.Clear(Gpu::CLEAR_COLOR | Gpu::CLEAR_DEPTH | Gpu::CLEAR_STENCIL, clear, 0.5f, 0);
     EXPECT_TRUE(effect.SetTechnique(effect.GetTechniqueByName(technique))) << technique;
     unsigned passes = 0;
     EXPECT_TRUE(effect.Begin(&passes, 0));
@@ -137,6 +147,8 @@ TEST(EffectDraw, PassStatesTakeEffect)
         {"AlphaRejects", kClear, kClear},      // alpha 0.25 is not above 128/255
         {"AlphaAccepts", kClear, 0x40404040},
         {"NoPixelShader", kClear, 0xFFFFFFFF}, // pass-through pixel stage
+        {"StencilKeeps", kClear, 0xFF4080BF},  // the first pass marks, the second draws where marked
+        {"StencilRejects", kClear, kClear},
     };
     for (const StateCase& c : cases)
         EXPECT_EQ(Centre(Draw(*effect, c.technique, c.clear)), c.expected) << c.technique;
