@@ -210,15 +210,22 @@ CEffect::SLinked* CEffect::Program(int vertexEntry, int pixelEntry, const std::s
     } else if (pixelEntry < 0) {
         ReportOnce(where + " has no pixel shader; a pass-through stage is used");
     }
-    const FxStageProgram emptyPixel{FxStage::Pixel, "", {}, {}, {}, {}};
-    const FxStageProgram pixel = pixelEntry >= 0 ? programs[static_cast<size_t>(pixelEntry)]
-                                                 : FxPassThroughPixel(vertexEntry >= 0 ? programs[static_cast<size_t>(vertexEntry)] : FxStageProgram{});
-    const FxStageProgram vertex = vertexEntry >= 0 ? programs[static_cast<size_t>(vertexEntry)] : FxPassThroughVertex(pixel);
+    const FxStageProgram* vertex = vertexEntry >= 0 ? &programs[static_cast<size_t>(vertexEntry)] : nullptr;
+    const FxStageProgram* pixel = pixelEntry >= 0 ? &programs[static_cast<size_t>(pixelEntry)] : nullptr;
+    FxStageProgram vertexThrough, pixelThrough;
+    if (!pixel) {
+        pixelThrough = FxPassThroughPixel(vertex ? *vertex : FxStageProgram{});
+        pixel = &pixelThrough;
+    }
+    if (!vertex) {
+        vertexThrough = FxPassThroughVertex(*pixel);
+        vertex = &vertexThrough;
+    }
     SProgramSource source;
-    source.vertex = WithUnwrittenVaryings(vertex, pixel);
-    source.fragment = pixel.glsl;
+    source.vertex = WithUnwrittenVaryings(*vertex, *pixel);
+    source.fragment = pixel->glsl;
     source.blockName = "_Global";
-    for (const FxVertexInput& input : vertex.inputs)
+    for (const FxVertexInput& input : vertex->inputs)
         if (input.usage <= static_cast<uint8_t>(EUsage::Sample))
             source.attributes.push_back({input.name, static_cast<EUsage>(input.usage), input.usageIndex});
     std::string errors;
