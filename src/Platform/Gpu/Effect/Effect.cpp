@@ -87,8 +87,7 @@ std::unique_ptr<CEffect> CEffect::Create(std::string_view bytes, const std::stri
     }
     }
     std::unique_ptr<CEffect> effect(new CEffect());
-    if (!effect->Init(std::move(compiled), name, info))
-        return nullptr;
+    effect->Init(std::move(compiled), name, info);
     return effect;
 }
 
@@ -111,7 +110,7 @@ CEffect::~CEffect()
         End();
 }
 
-bool CEffect::Init(FxCompiledEffect compiled, const std::string& fileName, const SEffectCreateInfo& info)
+void CEffect::Init(FxCompiledEffect compiled, const std::string& fileName, const SEffectCreateInfo& info)
 {
     m_compiled = std::move(compiled);
     m_fileName = fileName;
@@ -141,7 +140,6 @@ bool CEffect::Init(FxCompiledEffect compiled, const std::string& fileName, const
     }
     if (!techniques.empty())
         m_technique = GetTechnique(0);
-    return true;
 }
 
 std::string CEffect::CompiledForm() const

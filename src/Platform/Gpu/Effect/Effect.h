@@ -146,7 +146,7 @@ private:
     };
 
     CEffect() = default;
-    bool Init(GpuFx::FxCompiledEffect compiled, const std::string& fileName, const SEffectCreateInfo& info);
+    void Init(GpuFx::FxCompiledEffect compiled, const std::string& fileName, const SEffectCreateInfo& info);
     void Report(int level, const std::string& message) const;
     void ReportOnce(const std::string& message);
 
