@@ -28,6 +28,7 @@
 #include <cstddef>
 #include <cstdarg>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -108,7 +109,8 @@ private:
     };
 
     explicit CXmlNode(CXmlArena* arena) : m_arena(arena) {}
-    CXmlNode* NewNode() const;
+    // Inline: the parser makes one per element.
+    CXmlNode* NewNode() const { return new (m_arena->allocate(sizeof(CXmlNode), alignof(CXmlNode))) CXmlNode(m_arena); }
     const char* Copy(std::string_view text) const { return XmlCopyString(*m_arena, text); }
     void WriteAt(std::string& out, size_t indent) const;
 

@@ -20,11 +20,6 @@ void XmlTreeDelete::operator()(CXmlNode* root) const
     delete root->m_arena;
 }
 
-CXmlNode* CXmlNode::NewNode() const
-{
-    return new (m_arena->allocate(sizeof(CXmlNode), alignof(CXmlNode))) CXmlNode(m_arena);
-}
-
 const char* CXmlNode::GetAttribute(std::string_view name, const char* def) const
 {
     for (const Attribute& attribute : m_attributes)

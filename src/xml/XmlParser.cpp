@@ -62,6 +62,18 @@ constexpr Entity kEntities[] = {
 };
 constexpr size_t kEntityMaxBytes = 7;  // bytes collected after '&' at most
 
+// Zero bytes after the parser's copy of the input: one ends it, the others
+// keep an eight-byte read starting at that first zero inside the copy.
+constexpr size_t kPadding = 8;
+constexpr uint64_t kEightSpaces = 0x2020202020202020u;
+
+uint64_t LoadWord(const uint8_t* p)
+{
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);  // unaligned read, one instruction on common targets
+    return word;
+}
+
 // A run of input bytes and whether it holds non-ASCII bytes.
 struct ByteRun {
     uint8_t* data;
@@ -89,10 +101,12 @@ public:
         // The copy plus a tree about as large again fit in the first block.
         XmlNodePtr root = CXmlNode::CreateRoot(2 * size + 1024);
         CXmlArena& arena = *root->m_arena;
-        auto* copy = static_cast<uint8_t*>(arena.allocate(size + 1, 1));
+        auto* copy = static_cast<uint8_t*>(arena.allocate(size + kPadding, 1));
         if (size)
             std::memcpy(copy, data, size);
-        copy[size] = 0;  // stops every scanning loop; ends a string that ends the input
+        // The first zero stops every scanning loop and ends a string that ends
+        // the input; the rest lets word-sized reads start at any byte up to it.
+        std::memset(copy + size, 0, kPadding);
         CXmlParser parser(copy, size, arena);
         Status status = Status::BadDeclaration;
         if (parser.CheckDeclaration())
@@ -106,7 +120,8 @@ private:
     CXmlParser(uint8_t* data, size_t size, CXmlArena& arena) : m_pos(data), m_end(data + size), m_arena(arena) {}
 
     bool AtEnd() const { return m_pos == m_end; }
-    bool NextIs(char c) const { return m_pos != m_end && *m_pos == static_cast<uint8_t>(c); }
+    // c is never zero, so the zero byte after the input makes a bounds check unneeded.
+    bool NextIs(char c) const { return *m_pos == static_cast<uint8_t>(c); }
 
     // Consumes the next byte when it is c.
     bool Accept(char c)
@@ -135,9 +150,23 @@ private:
     // and the scanning loops below.)
     void SkipWhitespace()
     {
+        if (kClasses.bits[*m_pos] & kSpace)
+            SkipWhitespaceRun();
+    }
+
+    // Most calls find no whitespace; the loop is kept out of their way.
+    void SkipWhitespaceRun()
+    {
         uint8_t* p = m_pos;
         unsigned returns = 0;
         while (kClasses.bits[*p] & kSpace) {
+            // Indentation after a line feed is passed eight spaces at a time.
+            if (*p == '\n') {
+                ++p;
+                while (LoadWord(p) == kEightSpaces)
+                    p += 8;
+                continue;
+            }
             returns += *p == '\r';
             ++p;
         }
@@ -230,13 +259,19 @@ private:
         return false;
     }
 
-    // Element rule, for the root and recursively for every child.
+    // Element rule, for the root and for children whose '<' is followed by whitespace.
     bool ParseElement(CXmlNode& node, unsigned depth)
     {
         node.m_line = m_line;
         SkipWhitespace();
         if (!Accept('<'))
             return false;
+        return ParseElementAfterOpen(node, depth);
+    }
+
+    // The element rule from just after its '<'.
+    bool ParseElementAfterOpen(CXmlNode& node, unsigned depth)
+    {
         SkipWhitespace();
         const ByteRun name = ReadName();
         node.m_name = Store(name);
@@ -298,16 +333,21 @@ private:
         for (;;) {
             if (!Accept('<'))
                 return false;
+            // Usual case: a name or '/' right after '<'; the child goes on from
+            // there (no whitespace was skipped, so its line is the current one).
+            const bool direct = !(kClasses.bits[*m_pos] & kSpace);
             SkipWhitespace();
             if (NextIs('/'))
                 break;
-            // The child's '<' is read again by its own element rule.
-            StepBack();
+            // Otherwise the child's element rule starts again one byte back.
+            if (!direct)
+                StepBack();
             if (depth >= kXmlMaxDepth)
                 return false;
             CXmlNode* child = node.NewNode();
             m_children.push_back(child);
-            if (!ParseElement(*child, depth + 1))
+            child->m_line = m_line;
+            if (!(direct ? ParseElementAfterOpen(*child, depth + 1) : ParseElement(*child, depth + 1)))
                 return false;
         }
         node.m_children.Assign(m_arena, std::span(m_children).subspan(first));
@@ -350,12 +390,13 @@ private:
 
     bool IsCloser(char closer) const
     {
-        return *m_pos == static_cast<uint8_t>(closer) && (closer != '<' || (m_pos + 1 != m_end && m_pos[1] == '/'));
+        // Only called before the end, so m_pos[1] is at most the zero byte after the input.
+        return *m_pos == static_cast<uint8_t>(closer) && (closer != '<' || m_pos[1] == '/');
     }
 
     // The rest of ReadContent once its first run stopped at an entity, at a
     // '<' inside text or at the end.
-    bool ReadDecodedContent(const char*& out, char closer, uint8_t stopBits, const ByteRun& first)
+    [[gnu::noinline]] bool ReadDecodedContent(const char*& out, char closer, uint8_t stopBits, const ByteRun& first)
     {
         uint8_t* start = first.data;
         uint8_t* write = nullptr;  // end of the decoded part once something was decoded
