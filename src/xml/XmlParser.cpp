@@ -158,6 +158,11 @@ private:
     void SkipWhitespaceRun()
     {
         uint8_t* p = m_pos;
+        // The single space between attributes is the most common run.
+        if (*p == ' ' && !(kClasses.bits[p[1]] & kSpace)) {
+            m_pos = p + 1;
+            return;
+        }
         unsigned returns = 0;
         while (kClasses.bits[*p] & kSpace) {
             // Indentation after a line feed is passed eight spaces at a time.
