@@ -32,6 +32,10 @@ int main(int argc, char** argv)
     // Headless by default: no display, no sound card (a caller may choose others).
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // llvmpipe renders on the calling thread: with its worker threads alive at
+    // exit, LeakSanitizer's tracer (GCC 12) crashed reading their thread-local
+    // storage in some GL test programs, after every test had passed.
+    setenv("LP_NUM_THREADS", "0", 0);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
