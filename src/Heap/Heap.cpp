@@ -30,8 +30,10 @@ size_t UsableBytes(const void* block)
 
 void* CHeapCliRelease::Alloc(size_t bytes, unsigned flags, const char* file, int line)
 {
+    if (bytes > SIZE_MAX - kHeapHeaderSize)
+        FatalOutOfMemory(file, line);
     void* base = (flags & HEAP_ZERO) ? std::calloc(1, bytes + kHeapHeaderSize) : std::malloc(bytes + kHeapHeaderSize);
-    if (!base || bytes > SIZE_MAX - kHeapHeaderSize)
+    if (!base)
         FatalOutOfMemory(file, line);
     return Stamp(base, this);
 }
@@ -59,7 +61,8 @@ void* CHeapCliRelease::Realloc(void* block, size_t bytes, unsigned flags, const 
             return nullptr;
         return block;
     }
-    void* base = std::realloc(BaseOf(block), bytes + kHeapHeaderSize);
+    // A size whose header would wrap round is as impossible as one malloc refuses.
+    void* base = bytes > SIZE_MAX - kHeapHeaderSize ? nullptr : std::realloc(BaseOf(block), bytes + kHeapHeaderSize);
     if (!base)
         FatalOutOfMemory(file, line);
     void* moved = Stamp(base, this);

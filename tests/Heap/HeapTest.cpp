@@ -88,6 +88,14 @@ TEST(FatalDeathTest, TwoThreadsOutOfMemoryGiveOneMessage)
         testing::ExitedWithCode(1), "^[^O]*Out of memory[^O]*$");
 }
 
+TEST(FatalDeathTest, SizesThatWrapTheHeaderAreOutOfMemory)
+{
+    EXPECT_EXIT(HEAP_ALLOC(SIZE_MAX - 4, 0), testing::ExitedWithCode(1), "Out of memory");
+    void* block = HEAP_ALLOC(8, 0);
+    EXPECT_EXIT(HEAP_REALLOC(block, SIZE_MAX - 4, HEAP_ZERO), testing::ExitedWithCode(1), "Out of memory");
+    HEAP_FREE(block);
+}
+
 TEST(FatalDeathTest, AssertionStopPrintsAndTraps)
 {
     EXPECT_DEATH(SR_ASSERT(1 + 1 == 3), "Assertion failed\n1 \\+ 1 == 3\n.*HeapTest.cpp:[0-9]+\n\nPress OK to exit");
