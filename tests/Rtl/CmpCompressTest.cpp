@@ -74,11 +74,15 @@ TEST(CmpCompress, RoundTripsTheRepositorysFiles)
     EXPECT_LT(packedBytes, plainBytes * 6 / 10) << "sources and fixtures should compress to well under 60%";
 }
 
-TEST(CmpCompress, RoundTripsBuiltBinariesAndTheSharedCorpus)
+TEST(CmpCompress, RoundTripsABuiltProgram)
 {
     const std::string program = TestSupport::ReadFile(TestSupport::BinaryDir() / "tests" / "test_rtl");
     ASSERT_GT(program.size(), 0u);
     ExpectRoundTrip(Bytes(program.substr(0, 3u << 20)), "test_rtl");
+}
+
+TEST(CmpCompress, RoundTripsTheSharedCorpus)
+{
     const fs::path corpus = TestSupport::CorpusDir();
     if (corpus.empty())
         GTEST_SKIP() << "no shared corpus beside the checkout";
