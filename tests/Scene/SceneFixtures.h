@@ -1,0 +1,33 @@
+// Small scenes for the scene tests, made in memory with the writer, and a
+// recorder of what the log says.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Scene/SceneWriter.h"
+
+namespace SceneTest {
+
+// Position + normal + one texture-coordinate set, `count` vertices on a fan.
+NScene::SceneMeshData FanMesh(uint32_t vertexCount, uint32_t material);
+NScene::SceneTrackData Track(std::vector<float> times, std::vector<float> values);
+
+// root "Root" with children: camera "Camera01" (fov keys), model "Box" (mesh 0,
+// transfer of order 2 and 1 basis vector, position track) with a child "Lid"
+// (model, meshes 1 and 0), splines "Paths" (a closed and an open spline),
+// transform "Empty". Two textures (the second a cube), two materials.
+NScene::SceneData SampleScene();
+// The image SampleScene writes (the test fails when the writer refuses it).
+std::vector<uint8_t> SampleImage();
+
+// Records log messages while alive.
+class CLogRecorder {
+public:
+    CLogRecorder();
+    ~CLogRecorder();
+    const std::vector<std::string>& Messages() const;
+};
+
+} // namespace SceneTest
