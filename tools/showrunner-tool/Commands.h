@@ -21,11 +21,13 @@ int ToolFail(const std::string& message, int code = 1);
 // Installs the log hook that reports errors on standard error.
 void ToolInitLog();
 
+int CmdCapture(const ToolArgs& args);
 int CmdFx(const ToolArgs& args);
 int CmdGpu(const ToolArgs& args);
 int CmdImage(const ToolArgs& args);
 int CmdMusic(const ToolArgs& args);
 int CmdPack(const ToolArgs& args);
 int CmdPost(const ToolArgs& args);
+int CmdScript(const ToolArgs& args);
 int CmdTexture(const ToolArgs& args);
 int CmdXml(const ToolArgs& args);

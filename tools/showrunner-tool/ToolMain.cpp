@@ -9,12 +9,14 @@
 namespace {
 
 const ToolCommand kCommands[] = {
+    {"capture", "render frames of a demo headless and write them as PNG files", CmdCapture},
     {"fx", "compile effect files (.fx), print what they declare, write the compiled form", CmdFx},
     {"gpu", "print the graphics device's renderer, capabilities and display modes", CmdGpu},
     {"image", "print what an image file holds, or convert it to another format or file type", CmdImage},
     {"music", "print a music file's rate, length and spectrum bands at a time", CmdMusic},
     {"pack", "list, extract or create demo packages (*.dat)", CmdPack},
     {"post", "run one post-processing operation on an image and write the result", CmdPost},
+    {"script", "check a demo's script.xml, or load and save it again", CmdScript},
     {"texture", "load an image file as a texture and save it as the player does", CmdTexture},
     {"xml", "parse an XML file and write it back as the player reads it", CmdXml},
 };

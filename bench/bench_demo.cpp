@@ -1,0 +1,124 @@
+// The demo core's per-frame cost. Update with a timeline of 1000 effects with
+// 10 commands each (the command pass walks every effect and its commands)
+// beside Update of an empty timeline on the same small device; and capture
+// throughput at 1024x768 (seek, Update, read back) of a one-layer colour-clear
+// demo beside a bare loop that clears and reads back the same back buffer.
+// Run with SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy where there is no
+// display or sound card.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "Demo/Demo.h"
+#include "Dx9/Dx9Dev.h"
+#include "xml/Xml.h"
+
+namespace {
+
+std::string Timeline(int effects, int commands)
+{
+    std::string text = "<script><config/><timeline>";
+    for (int i = 0; i < effects; ++i)
+        text += "<effect id='" + std::to_string(i) + "' type='plain' start='0' length='1000' layer='" +
+                std::to_string(i % 8) + "'/>";
+    text += "</timeline><modifiers><commandSets>";
+    for (int i = 0; i < effects; ++i) {
+        text += "<commands effect='" + std::to_string(i) + "'>";
+        for (int c = 0; c < commands; ++c)
+            text += "<command time='" + std::to_string(c * 10 + 5) + "' value='c'/>";
+        text += "</commands>";
+    }
+    return text + "</commandSets></modifiers></script>";
+}
+
+const char kColourClear[] =
+    "<script><config/><timeline><effect id='0' type='colorClear' length='1000'>"
+    "<param name='color_r' value='200'/><param name='color_g' value='100'/></effect></timeline></script>";
+
+CDemo* OpenDemo(uint32_t width, uint32_t height, const std::string& script)
+{
+    auto* demo = new CDemo();
+    if (!demo->OpenDevice(width, height, 4.0f / 3.0f))
+        return nullptr;
+    XmlNodePtr root = XmlParseBuffer(script.data(), script.size());
+    demo->LoadScriptTree(*root, "");
+    demo->SetPaused(false);
+    return demo;
+}
+
+void RunUpdates(benchmark::State& state, int effects)
+{
+    CDemo* demo = OpenDemo(16, 16, Timeline(effects, 10));
+    if (!demo) {
+        state.SkipWithError("no graphics device");
+        return;
+    }
+    float t = 0.0f;
+    for (auto _ : state) {
+        demo->Seek(t);
+        demo->Update(1.0f / 60.0f);
+        t += 1.0f / 60.0f;  // commands 10 s apart: most frames fire none, as in playback
+        if (t > 200.0f)
+            t = 0.0f;
+    }
+    demo->Destroy();
+}
+
+void BM_UpdateEmptyTimeline(benchmark::State& state)
+{
+    RunUpdates(state, 0);
+}
+
+void BM_Update1000EffectsWith10Commands(benchmark::State& state)
+{
+    RunUpdates(state, 1000);
+}
+
+void BM_CaptureColourClear1024x768(benchmark::State& state)
+{
+    CDemo* demo = OpenDemo(1024, 768, kColourClear);
+    if (!demo) {
+        state.SkipWithError("no graphics device");
+        return;
+    }
+    std::vector<uint8_t> pixels;
+    auto* device = Dx9::CDxDevice::Instance();
+    float t = 0.0f;
+    for (auto _ : state) {
+        demo->Seek(t += 1.0f / 30.0f);
+        demo->Update(1.0f / 30.0f);
+        device->GetGpu()->ReadBackBuffer(pixels);
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    demo->Destroy();
+}
+
+void BM_BareClearAndReadBack1024x768(benchmark::State& state)
+{
+    CDemo* demo = OpenDemo(1024, 768, "<script/>");  // the same device set-up, nothing drawn through the demo
+    if (!demo) {
+        state.SkipWithError("no graphics device");
+        return;
+    }
+    std::vector<uint8_t> pixels;
+    auto* device = Dx9::CDxDevice::Instance();
+    const uint32_t colour = 0x00C86400;
+    for (auto _ : state) {
+        device->SetRenderTargets(0, nullptr, nullptr);
+        device->ClearTarget(Gr::GR_CLEAR_COLOR, &colour);
+        device->EndFrame();
+        device->GetGpu()->ReadBackBuffer(pixels);
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    demo->Destroy();
+}
+
+BENCHMARK(BM_UpdateEmptyTimeline)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Update1000EffectsWith10Commands)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_CaptureColourClear1024x768)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareClearAndReadBack1024x768)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,40 @@
+// Fuzz target: the script.xml loader on arbitrary documents. Whatever the
+// document says (huge or negative ids, missing attributes, unknown classes,
+// deep nesting), loading must neither crash nor allocate without bound.
+#include <cstdint>
+#include <cstdlib>
+
+#include "Demo/Demo.h"
+#include "xml/Xml.h"
+
+namespace {
+
+CDemo& Demo()
+{
+    // One demo for the whole run: no device, no sound card needed.
+    static CDemo* demo = [] {
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        return new CDemo();
+    }();
+    return *demo;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const XmlNodePtr root = XmlParseBuffer(data, size);
+    if (!root)
+        return 0;
+    CDemo& demo = Demo();
+    demo.LoadScriptTree(*root, "");
+    // Walk what was stored, as saving and playing would.
+    for (uint32_t id = 0; id < demo.GetEffectCount(); ++id)
+        if (IEffect* effect = demo.GetEffect(id))
+            for (uint32_t i = 0; i < effect->GetParamCount(); ++i)
+                if (CParam* param = effect->GetParam(i); param && param->GetType() == PARAM_FLOAT) {
+                    CValueFloat value;
+                    param->Evaluate(1.5f, value);
+                }
+    return 0;
+}

@@ -1,0 +1,94 @@
+// Opening a demo: the graphics device and post-processing, then the script
+// from a package or from a loose script.xml.
+#include <SDL.h>
+
+#include <vector>
+
+#include "Demo/Demo.h"
+#include "Dx9/Dx9Dev.h"
+#include "FX/Post.h"
+#include "Rtl/Package.h"
+#include "xml/Xml.h"
+
+namespace {
+const char kNoShaderText[] = "Sorry you need a graphics card capable of 2.0 shaders.";
+const char kNoShaderCaption[] = ":(";
+} // namespace
+
+bool CDemo::CreateDevice(bool fullScreen, std::string_view name, uint32_t width, uint32_t height, SDL_Window* parent)
+{
+    auto* device = new Dx9::CDxDevice();
+    m_device = device;
+    if (!device->Init()) {
+        ReleaseDevice();
+        return false;
+    }
+    device->SetTitle(std::string(name));
+    for (int mode : {Gr::GR_MODE_FULLSCREEN, Gr::GR_MODE_WINDOWED}) {
+        device->SetModeSetting(mode, Gr::GR_SET_WIDTH, width);
+        device->SetModeSetting(mode, Gr::GR_SET_HEIGHT, height);
+    }
+    m_parentWindow = parent;
+    if (parent)
+        device->SetParentWindow(parent);
+    device->SetMode(fullScreen ? Gr::GR_MODE_FULLSCREEN : Gr::GR_MODE_WINDOWED);
+    return true;
+}
+
+// Applies the settings and starts post-processing; false (device gone) when
+// that fails or the device lacks shader model 2.0 (after telling the user).
+static bool StartDevice(Gr::IDevice*& device)
+{
+    if (!device->ApplySettings()) {
+        device->Release();
+        device = nullptr;
+        return false;
+    }
+    if (!(device->GetCaps() & Gr::GR_CAPS_SHADER_20)) {
+        device->Release();
+        device = nullptr;
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, kNoShaderCaption, kNoShaderText, nullptr);
+        return false;
+    }
+    PostInit(*device);
+    device->ShowStatistics(false);
+    return true;
+}
+
+void CDemo::ReleaseDevice()
+{
+    if (m_device)
+        m_device->Release();
+    m_device = nullptr;
+}
+
+bool CDemo::OpenDemo(bool fullScreen, std::string_view name, std::string_view packagePath, uint32_t width,
+                     uint32_t height, SDL_Window* parent, float displayAspect)
+{
+    m_displayAspectRatio = displayAspect;
+    if (!CreateDevice(fullScreen, name, width, height, parent))
+        return false;
+    if (!PackageMount(packagePath))
+        return false;
+    StartDevice(m_device);
+    std::vector<uint8_t> bytes;
+    if (ReadDemoFile(bytes, "script.xml"))
+        if (XmlNodePtr root = XmlParseBuffer(bytes.data(), bytes.size()))
+            LoadScriptTree(*root, "");
+    PackageUnmount();
+    return m_device != nullptr;
+}
+
+bool CDemo::OpenDevice(uint32_t width, uint32_t height, float displayAspect)
+{
+    m_displayAspectRatio = displayAspect;
+    return CreateDevice(false, "", width, height, nullptr) && StartDevice(m_device);
+}
+
+bool CDemo::OpenScript(std::string_view scriptPath, uint32_t width, uint32_t height, float displayAspect)
+{
+    if (!OpenDevice(width, height, displayAspect) || !LoadScript(scriptPath))
+        return false;
+    m_device->SetTitle(m_name);
+    return true;
+}

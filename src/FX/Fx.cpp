@@ -1,0 +1,121 @@
+// The effect registry and the registration of the framework's resource types.
+#include "FX/Fx.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "Demo/Resource.h"
+#include "Demo/ResourceTypes.h"
+#include "FX/FxColorClear.h"
+#include "Rtl/HashKeyStr.h"
+#include "Rtl/Str.h"
+
+namespace {
+
+struct SEffectEntry : THashKeyStrPtr {
+    EffectInfo info;
+};
+
+class CEffectRegistry {
+public:
+    CEffectRegistry() { Register(&ColorClearName(), EFFECT_KIND_BUILTIN, CreateColorClear, nullptr); }
+
+    void Register(const std::string* name, int32_t kind, EffectFactory factory, void* userData)
+    {
+        auto entry = std::make_unique<SEffectEntry>();
+        entry->info = {name, kind, factory, userData};
+        entry->SetKeyPtr(name);
+        m_byName.Insert(entry.get());
+        m_sorted.push_back(std::move(entry));
+        std::stable_sort(m_sorted.begin(), m_sorted.end(), [](const auto& a, const auto& b) {
+            return Str::CompareUtf16(*a->info.name, *b->info.name) < 0;
+        });
+    }
+
+    void Unregister(const std::string* name)
+    {
+        auto found = std::find_if(m_sorted.begin(), m_sorted.end(),
+                                  [name](const auto& entry) { return entry->info.name == name; });
+        if (found == m_sorted.end())
+            return;
+        m_byName.Remove(found->get());
+        m_sorted.erase(found);
+    }
+
+    const EffectInfo* Find(std::string_view name) const
+    {
+        const SEffectEntry* entry = m_byName.Find(name);
+        return entry ? &entry->info : nullptr;
+    }
+
+    const EffectInfo* At(size_t index) const { return index < m_sorted.size() ? &m_sorted[index]->info : nullptr; }
+    size_t Count() const { return m_sorted.size(); }
+
+private:
+    // Declared first so that it dies last: the table unlinks the entries it owns.
+    std::vector<std::unique_ptr<SEffectEntry>> m_sorted;
+    THashTable<SEffectEntry, THashKeyStrCmp> m_byName{8};
+};
+
+CEffectRegistry& Registry()
+{
+    static CEffectRegistry registry;
+    return registry;
+}
+
+// The registry, with its built-in classes, exists before main.
+[[maybe_unused]] const CEffectRegistry& g_registryBeforeMain = Registry();
+
+// Until the script host and the scene loader provide them, these types yield
+// plain resources of their type name.
+template <const char* TypeName>
+IResource* CreatePlainResource(std::string_view fileName)
+{
+    auto* resource = new CDemoResource(fileName);
+    resource->SetType(TypeName);
+    return resource;
+}
+
+constexpr char kImage[] = "image";
+constexpr char kMaterial[] = "material";
+constexpr char kScene[] = "scene";
+constexpr char kScript[] = "script";
+
+} // namespace
+
+void RegisterEffect(const std::string* name, int32_t kind, EffectFactory factory, void* userData)
+{
+    Registry().Register(name, kind, factory, userData);
+}
+
+void UnregisterEffect(const std::string* name)
+{
+    Registry().Unregister(name);
+}
+
+const EffectInfo* FindEffect(std::string_view name)
+{
+    return Registry().Find(name);
+}
+
+const char* GetEffectClassAt(size_t index, int32_t* kind)
+{
+    const EffectInfo* info = Registry().At(index);
+    if (kind)
+        *kind = info ? info->kind : 0;
+    return info ? info->name->c_str() : nullptr;
+}
+
+size_t EffectClassCount()
+{
+    return Registry().Count();
+}
+
+void RegisterResourceTypes()
+{
+    NDemo::RegisterResourceType(kImage, "*.dds;*.jpg;*.png;*.tga", CreatePlainResource<kImage>);
+    NDemo::RegisterResourceType(kMaterial, "*.fx", CreatePlainResource<kMaterial>);
+    NDemo::RegisterResourceType(kScene, "*.ds2", CreatePlainResource<kScene>);
+    NDemo::RegisterResourceType(kScript, "*.py", CreatePlainResource<kScript>);
+}

@@ -1,0 +1,239 @@
+// showrunner-tool capture, run as a user would on small loose demos and
+// packages: colours of colour-clear effects driven by curves against values
+// worked out by hand from the curve formulas, letterboxing, determinism, and
+// wrong arguments.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "Img/GrImage.h"
+#include "Img/ImgMem.h"
+#include "support/TestSupport.h"
+
+namespace fs = std::filesystem;
+using TestSupport::BuiltProgram;
+using TestSupport::CommandResult;
+using TestSupport::ReadFile;
+using TestSupport::RunCommand;
+using TestSupport::TempDir;
+using TestSupport::WriteFile;
+
+namespace {
+
+CommandResult Capture(const std::vector<std::string>& args)
+{
+    std::vector<std::string> argv = {BuiltProgram("showrunner-tool"), "capture"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunCommand(argv);
+}
+
+struct SRgb {
+    int r, g, b;
+    bool operator==(const SRgb&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const SRgb& c)
+{
+    return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+// A decoded frame as 0xAARRGGBB words, top row first.
+struct SFrame {
+    uint32_t width = 0, height = 0;
+    std::vector<uint32_t> argb;
+    SRgb At(uint32_t x, uint32_t y) const
+    {
+        const uint32_t p = argb[y * width + x];
+        return {int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)};
+    }
+};
+
+SFrame ReadFrame(const fs::path& file)
+{
+    const std::string bytes = ReadFile(file);
+    CImgMem decoded, argb;
+    SFrame frame;
+    EXPECT_TRUE(GrImageDecodeAny(bytes.data(), bytes.size(), decoded)) << file;
+    if (!argb.Create(GR_FMT_ARGB8888, decoded.Width(), decoded.Height()) || !GrImageConvertTo(argb, decoded, GR_FMT_ARGB8888))
+        return frame;
+    frame.width = argb.Width();
+    frame.height = argb.Height();
+    for (uint32_t y = 0; y < frame.height; ++y) {
+        const uint8_t* row = argb.Pixels() + y * argb.Pitch(0);
+        for (uint32_t x = 0; x < frame.width; ++x)
+            frame.argb.push_back(row[4 * x] | row[4 * x + 1] << 8 | row[4 * x + 2] << 16 | uint32_t(row[4 * x + 3]) << 24);
+    }
+    return frame;
+}
+
+std::string FrameName(int index)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%06d.png", index);
+    return name;
+}
+
+// A colour-clear effect on the timeline whose three channels follow curves 0, 1 and 2 of the file.
+std::string CurveDemo(const std::string& curves, const std::string& aspect = "4:3")
+{
+    return "<script><config name='curves' aspectRatio='" + aspect + "'/>"
+           "<timeline><effect id='0' type='colorClear' start='0' length='100'>"
+           "<param name='color_r' curve='0'/><param name='color_g' curve='1'/><param name='color_b' curve='2'/>"
+           "</effect></timeline><modifiers><curves>" + curves + "</curves></modifiers></script>";
+}
+
+std::string Keys(const std::vector<std::pair<float, float>>& keys)
+{
+    std::string text = "<keys>";
+    for (const auto& [time, value] : keys)
+        text += "<key time='" + std::to_string(time) + "' value='" + std::to_string(value) + "'/>";
+    return text + "</keys>";
+}
+
+class CaptureTool : public testing::Test {
+protected:
+    fs::path WriteDemo(const std::string& script)
+    {
+        const fs::path file = m_temp / "script.xml";
+        WriteFile(file, script);
+        return file;
+    }
+
+    // Captures the times; returns the centre colour of each frame.
+    std::vector<SRgb> CentreColours(const fs::path& demo, const std::string& times)
+    {
+        const fs::path out = m_temp / "frames";
+        fs::remove_all(out);
+        const CommandResult result = Capture({demo.string(), "--times", times, "--size", "64x48", "--out", out.string()});
+        EXPECT_EQ(result.exitCode, 0) << result.errors;
+        std::vector<SRgb> colours;
+        for (int i = 0; fs::exists(out / FrameName(i)); ++i)
+            colours.push_back(ReadFrame(out / FrameName(i)).At(32, 24));
+        return colours;
+    }
+
+    TempDir m_temp;
+};
+
+TEST_F(CaptureTool, InterpolationsGiveTheColoursTheirKeysDescribe)
+{
+    const std::string curves =
+        "<curve type='Linear'>" + Keys({{0, 0}, {2, 200}}) + "</curve>" +
+        "<curve type='Step'>" + Keys({{0, 10}, {1, 90}, {2, 300}}) + "</curve>" +
+        "<curve type='Spline'>" + Keys({{0, 0}, {1, 100}, {2, 0}}) + "</curve>";
+    const fs::path demo = WriteDemo(CurveDemo(curves));
+    // Linear: 100 t. Step: the segment ending at a key keeps its start value;
+    // past the last key its value (300, clamped to 255). Spline with keys 0,
+    // 100, 0: at 0.5, 100 x 0.5625 = 56.25; at 1.5 the mirror image.
+    EXPECT_EQ(CentreColours(demo, "0.5,1,1.5,3"),
+              (std::vector<SRgb>{{50, 10, 56}, {100, 10, 100}, {150, 90, 56}, {200, 255, 0}}));
+}
+
+TEST_F(CaptureTool, ModifiersCombineWithTheKeyValue)
+{
+    // Sine Add from 0 to 200 at 1 Hz: 0 at t = 0, 100 at 0.25, 200 at 0.5.
+    // Saw Multiply 0..2 of a constant 100 at 0.5 Hz: 100 x 2 x fmod(0.5 t, 1).
+    // Square Subtract of 0..50 from 120 at 2 Hz: 70 while fmod(2t, 1) > 0.5, else 120.
+    // At 1.375 the sine stands at (sin(0.75 pi) + 1) / 2 = 0.854 of its way.
+    const std::string curves =
+        "<curve type='Linear'><modifier op='Add' function='Sine' min='0' max='200' frequency='1'/></curve>"
+        "<curve type='Linear'><modifier op='Multiply' function='Saw' min='0' max='2' frequency='0.5'/>" +
+        Keys({{0, 100}}) + "</curve>" +
+        "<curve type='Step'><modifier op='Subtract' function='Square' min='0' max='50' frequency='2'/>" +
+        Keys({{0, 120}}) + "</curve>";
+    const fs::path demo = WriteDemo(CurveDemo(curves));
+    EXPECT_EQ(CentreColours(demo, "0,0.25,0.5,1.375"),
+              (std::vector<SRgb>{{0, 0, 120}, {100, 25, 120}, {200, 50, 120}, {170, 137, 70}}));
+}
+
+TEST_F(CaptureTool, RandomAndSpectrumFunctionsWithoutMusic)
+{
+    // Random at frequency 0.25 and t = 1: e = 1, so the value is the random
+    // table's entry 1, 7719 / 32767, scaled to 0..255 -> 60.07. Without
+    // music the spectrum is silent: FFT gives the modifier's minimum.
+    const std::string curves =
+        "<curve type='Linear'><modifier op='Add' function='Random' min='0' max='255' frequency='0.25'/></curve>"
+        "<curve type='Linear'><modifier op='Add' function='FFT' min='77' max='255' fftPos='3'/></curve>"
+        "<curve type='Linear'>" + Keys({{0, 9}}) + "</curve>";
+    const fs::path demo = WriteDemo(CurveDemo(curves));
+    EXPECT_EQ(CentreColours(demo, "1"), (std::vector<SRgb>{{60, 77, 9}}));
+}
+
+TEST_F(CaptureTool, WideScriptOnANarrowDisplayShowsBlackBars)
+{
+    const std::string curves = "<curve>" + Keys({{0, 200}}) + "</curve><curve/><curve/>";
+    const fs::path demo = WriteDemo(CurveDemo(curves, "16:9"));
+    const fs::path out = m_temp / "bars";
+    const CommandResult result = Capture({demo.string(), "--frames", "1", "--size", "64x48", "--out", out.string()});
+    ASSERT_EQ(result.exitCode, 0) << result.errors;
+    const SFrame frame = ReadFrame(out / FrameName(0));
+    ASSERT_EQ(frame.width, 64u);
+    ASSERT_EQ(frame.height, 48u);
+    // The picture is 64 x floor(64 / (16/9)) = 64 x 36, centred: 6 black rows above and below.
+    for (uint32_t y = 0; y < 48; ++y) {
+        const SRgb expected = (y < 6 || y >= 42) ? SRgb{0, 0, 0} : SRgb{200, 0, 0};
+        EXPECT_EQ(frame.At(0, y), expected) << "row " << y;
+        EXPECT_EQ(frame.At(63, y), expected) << "row " << y;
+    }
+}
+
+TEST_F(CaptureTool, CapturesAreByteIdenticalAndPackagesRenderAsLooseFiles)
+{
+    const std::string curves =
+        "<curve type='Spline'><modifier op='Add' function='Random' min='0' max='100' frequency='3'/>" +
+        Keys({{0, 0}, {1, 150}, {2, 20}}) + "</curve><curve type='Linear'>" + Keys({{0, 255}, {1, 0}}) +
+        "</curve><curve/>";
+    const fs::path demo = WriteDemo(CurveDemo(curves));
+    std::vector<std::string> runs[3];
+    const fs::path package = m_temp / "demo.dat";
+    ASSERT_EQ(RunCommand({BuiltProgram("showrunner-tool"), "pack", "create", package.string(), demo.string()}).exitCode, 0);
+    const fs::path inputs[3] = {demo, demo, package};
+    for (int run = 0; run < 3; ++run) {
+        const fs::path out = m_temp / ("run" + std::to_string(run));
+        const CommandResult result =
+            Capture({inputs[run].string(), "--start", "0.2", "--frames", "4", "--fps", "10", "--size", "32x24", "--out", out.string()});
+        ASSERT_EQ(result.exitCode, 0) << result.errors;
+        EXPECT_TRUE(std::regex_search(result.output, std::regex("frames: 4, mean [0-9.]+ ms, max [0-9.]+ ms\n$")))
+            << result.output;
+        for (int i = 0; i < 4; ++i)
+            runs[run].push_back(ReadFile(out / FrameName(i)));
+        EXPECT_FALSE(fs::exists(out / FrameName(4)));
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+    EXPECT_EQ(runs[0], runs[2]);
+    EXPECT_NE(runs[0][0], runs[0][3]);  // the curves do move
+}
+
+TEST_F(CaptureTool, WrongArgumentsAndMissingDemos)
+{
+    const fs::path demo = WriteDemo("<script><config/></script>");
+    const fs::path out = m_temp / "out";
+    const std::vector<std::vector<std::string>> usage = {
+        {},
+        {demo.string(), "--out", out.string()},
+        {demo.string(), "--times", "1", "--frames", "2", "--out", out.string()},
+        {demo.string(), "--times", "1,x", "--out", out.string()},
+        {demo.string(), "--frames", "0", "--out", out.string()},
+        {demo.string(), "--frames", "1"},
+        {demo.string(), "--frames", "1", "--size", "0x5", "--out", out.string()},
+        {demo.string(), "--frames", "1", "--aspect", "5:4", "--out", out.string()},
+    };
+    for (const auto& args : usage) {
+        const CommandResult result = Capture(args);
+        EXPECT_EQ(result.exitCode, 2) << testing::PrintToString(args);
+        EXPECT_NE(result.errors.find("usage: showrunner-tool capture"), std::string::npos);
+    }
+    const CommandResult missing = Capture({(m_temp / "none.xml").string(), "--frames", "1", "--out", out.string()});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.errors.find("showrunner-tool: capture: cannot read"), std::string::npos) << missing.errors;
+    WriteFile(m_temp / "broken.dat", "not a compound file");
+    const CommandResult broken = Capture({(m_temp / "broken.dat").string(), "--frames", "1", "--out", out.string()});
+    EXPECT_EQ(broken.exitCode, 1);
+    EXPECT_NE(broken.errors.find("showrunner-tool: capture: cannot open the package"), std::string::npos);
+}
+
+} // namespace

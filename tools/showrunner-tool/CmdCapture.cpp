@@ -1,0 +1,216 @@
+// showrunner-tool capture: renders chosen frames of a demo headless and
+// writes them as PNG files, frame-exactly: each frame seeks to its time and
+// runs one Update with a tick of 1/fps, as live playback would. The music is
+// decoded (it drives the clock and the spectrum) but never heard.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Commands.h"
+#include "Demo/Demo.h"
+#include "Dx9/Dx9Dev.h"
+#include "Img/ImgWrite.h"
+#include "Platform/Audio/Audio.h"
+#include "ToolDemo.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: showrunner-tool capture DEMO (--times T1,T2,... | [--start S] --frames N)\n"
+    "                               [--fps F] [--size WxH] [--aspect 4:3|16:10|16:9] --out DIR\n"
+    "\n"
+    "Renders frames of DEMO without a display or sound card and writes them to\n"
+    "DIR/frame_000000.png, DIR/frame_000001.png, ... in output order (the back\n"
+    "buffer as shown). DEMO is a package (.dat; its music is looked for in the\n"
+    "package's directory) or a script.xml (a loose demo directory).\n"
+    "  --times T1,T2,...  the frames' times in seconds, in output order\n"
+    "  --start S          time of the first of --frames (default 0)\n"
+    "  --frames N         N frames, 1/F seconds apart\n"
+    "  --fps F            frame rate: the tick each Update gets (default 30)\n"
+    "  --size WxH         back-buffer size (default 1024x768)\n"
+    "  --aspect A         the display's aspect ratio (default 4:3)\n"
+    "  --out DIR          created when missing\n"
+    "Each frame seeks to its time and runs one Update, unpaused, so commands fire\n"
+    "as in live playback. Progress goes to standard error; the last line on\n"
+    "standard output is 'frames: N, mean X ms, max Y ms', a frame's time running\n"
+    "from the start of its Update to the end of its read-back (PNG encoding\n"
+    "excluded). Exits 1 when the demo cannot be opened or a frame cannot be\n"
+    "written, 2 on wrong arguments.\n";
+
+struct SOptions {
+    std::string demo, out;
+    std::vector<float> times;
+    bool haveTimes = false, haveFrames = false;
+    float start = 0.0f;
+    uint32_t frames = 0;
+    float fps = 30.0f;
+    uint32_t width = 1024, height = 768;
+    float aspect = 4.0f / 3.0f;
+};
+
+constexpr uint32_t kMaxFrames = 10000000;
+
+bool ParseFloat(const std::string& text, float* value)
+{
+    char* end = nullptr;
+    *value = std::strtof(text.c_str(), &end);
+    return end != text.c_str() && *end == '\0' && std::isfinite(*value);
+}
+
+bool ParseTimes(const std::string& text, std::vector<float>& times)
+{
+    size_t begin = 0;
+    while (begin <= text.size()) {
+        const size_t comma = std::min(text.find(',', begin), text.size());
+        float value = 0.0f;
+        if (!ParseFloat(text.substr(begin, comma - begin), &value))
+            return false;
+        times.push_back(value);
+        begin = comma + 1;
+    }
+    return !times.empty();
+}
+
+// Empty on success, else what was wrong.
+std::string ParseArgs(const ToolArgs& args, SOptions& o)
+{
+    std::vector<std::string> positional;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (arg.size() > 1 && arg[0] == '-' && !hasValue)
+            return arg + " needs a value";
+        if (arg == "--times") {
+            o.haveTimes = true;
+            if (!ParseTimes(args[++i], o.times))
+                return "--times needs numbers separated by commas";
+        } else if (arg == "--start") {
+            if (!ParseFloat(args[++i], &o.start))
+                return "--start needs a number";
+        } else if (arg == "--frames") {
+            o.haveFrames = true;
+            float frames = 0.0f;
+            if (!ParseFloat(args[++i], &frames) || frames < 1.0f || frames > kMaxFrames || frames != std::floor(frames))
+                return "--frames needs a whole number from 1";
+            o.frames = static_cast<uint32_t>(frames);
+        } else if (arg == "--fps") {
+            if (!ParseFloat(args[++i], &o.fps) || o.fps <= 0.0f || o.fps > 10000.0f)
+                return "--fps needs a positive number";
+        } else if (arg == "--size") {
+            if (!ToolParseSize(args[++i], &o.width, &o.height))
+                return "--size needs WxH";
+        } else if (arg == "--aspect") {
+            if (!ToolParseAspect(args[++i], &o.aspect))
+                return "--aspect needs 4:3, 16:10 or 16:9";
+        } else if (arg == "--out") {
+            o.out = args[++i];
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return "unknown option '" + arg + "'";
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    if (positional.size() != 1)
+        return "needs one DEMO";
+    o.demo = positional[0];
+    if (o.haveTimes == o.haveFrames)
+        return "needs either --times or --frames";
+    if (o.out.empty())
+        return "needs --out DIR";
+    if (o.haveFrames)
+        for (uint32_t i = 0; i < o.frames; ++i)
+            o.times.push_back(o.start + static_cast<float>(i) / o.fps);
+    return {};
+}
+
+std::string FrameFileName(const std::filesystem::path& dir, size_t index)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%06zu.png", index);
+    return (dir / name).string();
+}
+
+// The back buffer as shown: colours only (the alpha of a demo's clears is 0).
+bool WriteFrame(const std::string& path, const std::vector<uint8_t>& bgra, uint32_t width, uint32_t height)
+{
+    CImgMem image;
+    if (!image.Create(GR_FMT_XRGB8888, width, height))
+        return false;
+    for (uint32_t y = 0; y < height; ++y) {
+        uint8_t* row = image.Pixels() + y * image.Pitch(0);
+        const uint8_t* source = bgra.data() + static_cast<size_t>(y) * width * 4;
+        for (uint32_t x = 0; x < width; ++x) {
+            row[4 * x + 0] = source[4 * x + 0];
+            row[4 * x + 1] = source[4 * x + 1];
+            row[4 * x + 2] = source[4 * x + 2];
+            row[4 * x + 3] = 0xFF;
+        }
+    }
+    return GrImageWriteFile(path, image);
+}
+
+int Capture(CDemo& demo, const SOptions& o, const std::filesystem::path& outDir)
+{
+    auto* device = Dx9::CDxDevice::Instance();
+    const uint32_t width = device->GetCurrentSetting(Gr::GR_SET_WIDTH);
+    const uint32_t height = device->GetCurrentSetting(Gr::GR_SET_HEIGHT);
+    // The demo runs unpaused, but its output stays silent and still: each
+    // frame's time comes from the seek alone.
+    demo.SetPaused(false);
+    Audio::Pause();
+    const float tick = 1.0f / o.fps;
+    double totalMs = 0.0, maxMs = 0.0;
+    std::vector<uint8_t> pixels;
+    for (size_t i = 0; i < o.times.size(); ++i) {
+        demo.Seek(o.times[i]);
+        const auto begin = std::chrono::steady_clock::now();
+        demo.Update(tick);
+        const bool read = device->GetGpu() && device->GetGpu()->ReadBackBuffer(pixels);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+        if (!read || pixels.size() != static_cast<size_t>(width) * height * 4)
+            return ToolFail("capture: cannot read frame " + std::to_string(i) + " back");
+        totalMs += ms;
+        maxMs = std::max(maxMs, ms);
+        const std::string file = FrameFileName(outDir, i);
+        if (!WriteFrame(file, pixels, width, height))
+            return ToolFail("capture: cannot write '" + file + "'");
+        std::fprintf(stderr, "capture: frame %zu of %zu (t = %g s)\n", i + 1, o.times.size(),
+                     static_cast<double>(o.times[i]));
+    }
+    std::printf("frames: %zu, mean %.3f ms, max %.3f ms\n", o.times.size(),
+                totalMs / static_cast<double>(o.times.size()), maxMs);
+    return 0;
+}
+
+} // namespace
+
+int CmdCapture(const ToolArgs& args)
+{
+    if (ToolWantsHelp(args)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    SOptions options;
+    const std::string problem = ParseArgs(args, options);
+    if (!problem.empty()) {
+        std::fputs(kUsage, stderr);
+        return ToolFail("capture: " + problem, 2);
+    }
+    std::error_code code;
+    const std::filesystem::path outDir = std::filesystem::absolute(options.out, code);
+    std::filesystem::create_directories(outDir, code);
+    if (code || !std::filesystem::is_directory(outDir))
+        return ToolFail("capture: cannot create the folder '" + options.out + "'");
+    ToolUseHeadlessDrivers();
+    std::string error;
+    CDemo* demo = ToolOpenDemo(options.demo, options.width, options.height, options.aspect, error);
+    if (!demo)
+        return ToolFail("capture: " + error);
+    const int result = Capture(*demo, options, outDir);
+    demo->Destroy();
+    return result;
+}

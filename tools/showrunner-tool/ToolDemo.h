@@ -1,0 +1,24 @@
+// Opening a demo for the tools: a package (*.dat, its music beside it) or a
+// loose script.xml, on a headless device, with the parsing of the options
+// that describe the output (size, display aspect ratio).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class CDemo;
+
+// Picks SDL's offscreen video and dummy audio drivers unless the caller's
+// environment chose others, so tools run without a display or sound card.
+void ToolUseHeadlessDrivers();
+
+// "WxH" into width and height (both 1..16384); false when it does not read.
+bool ToolParseSize(const std::string& text, uint32_t* width, uint32_t* height);
+// "4:3", "16:10" or "16:9" as a ratio; false for anything else.
+bool ToolParseAspect(const std::string& text, float* ratio);
+
+// Opens DEMO: a package is played from its own directory (the current
+// directory changes to it, so its music is found there). Null, with the
+// reason in error, when it cannot be opened.
+CDemo* ToolOpenDemo(const std::string& path, uint32_t width, uint32_t height, float displayAspect,
+                    std::string& error);
