@@ -163,6 +163,31 @@ TEST_F(CaptureTool, RandomAndSpectrumFunctionsWithoutMusic)
     EXPECT_EQ(CentreColours(demo, "1"), (std::vector<SRgb>{{60, 77, 9}}));
 }
 
+TEST_F(CaptureTool, MusicIsTheClockAndItsSpectrumDrivesFftCurves)
+{
+    // Two seconds of silence, then a loud 1 kHz tone (FFT bins 23 and 24: bands 2 and 3).
+    const fs::path music = m_temp / "music.ogg";
+    const CommandResult made = RunCommand({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                           "aevalsrc=if(lt(t\\,2)\\,0\\,0.9*sin(2*PI*1000*t)):s=44100:d=5",
+                                           "-c:a", "libvorbis", "-q:a", "4", music.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.errors;
+    const std::string curves =
+        "<curve type='Linear'>" + Keys({{0, 0}, {10, 100}}) + "</curve>" +
+        "<curve><modifier op='Add' function='FFT' min='0' max='255' fftPos='2'/></curve><curve/>";
+    std::string script = CurveDemo(curves);
+    script.insert(script.find("<timeline>"), "<resources><resource type='mp3' file='music.ogg'/></resources>");
+    const fs::path demo = WriteDemo(script);
+    const std::vector<SRgb> loose = CentreColours(demo, "1,3");
+    ASSERT_EQ(loose.size(), 2u);
+    EXPECT_EQ(loose[0], (SRgb{10, 0, 0}));
+    EXPECT_EQ(loose[1].r, 30);
+    EXPECT_GT(loose[1].g, 20);
+    // Packaged, the music is found beside the package.
+    const fs::path package = m_temp / "music.dat";
+    ASSERT_EQ(RunCommand({BuiltProgram("showrunner-tool"), "pack", "create", package.string(), demo.string()}).exitCode, 0);
+    EXPECT_EQ(CentreColours(package, "1,3"), loose);
+}
+
 TEST_F(CaptureTool, WideScriptOnANarrowDisplayShowsBlackBars)
 {
     const std::string curves = "<curve>" + Keys({{0, 200}}) + "</curve><curve/><curve/>";
