@@ -110,12 +110,6 @@ IEffect* CDemo::GetEffect(uint32_t id) const
     return id < m_effects.Count() ? m_effects[id] : nullptr;
 }
 
-bool CDemo::ExportPackage(std::string_view)
-{
-    // Package export is not part of the player yet.
-    return false;
-}
-
 // ---------------------------------------------------------------- resources
 
 IResource* CDemo::GetResource(uint32_t position) const

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -92,6 +93,9 @@ public:
     void TogglePreview() override;
 
     // ---- for the demo's own parts, the script interface and tools
+    // Export with a call before each resource exports itself (index, count, resource).
+    using ExportProgress = std::function<void(size_t, size_t, const IResource&)>;
+    bool ExportPackage(std::string_view path, const ExportProgress& progress);
     // Loads a parsed script.xml; scriptDir prefixes every resource file name.
     void LoadScriptTree(IXmlNode& root, std::string_view scriptDir);
     // Empties the caches, releases every effect and resource, forgets the music.

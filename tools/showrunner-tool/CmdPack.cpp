@@ -21,6 +21,7 @@ const char kUsage[] =
     "usage: showrunner-tool pack list PACKAGE\n"
     "       showrunner-tool pack extract PACKAGE DIR\n"
     "       showrunner-tool pack create PACKAGE FILE...\n"
+    "       showrunner-tool pack build PACKAGE SCRIPT.xml\n"
     "\n"
     "  list     prints each stream of the package's root: size, a tab, the name\n"
     "  extract  writes each stream as a file inside DIR (made when missing); a name\n"
@@ -28,7 +29,14 @@ const char kUsage[] =
     "           is written as 'stream-N' instead, and reported\n"
     "  create   makes a new package from the files; each stream is named by the\n"
     "           file's name part with '!' turned into '_' (a later file of the same\n"
-    "           name, in any letter case, replaces an earlier one)\n";
+    "           name, in any letter case, replaces an earlier one)\n"
+    "  build    loads the loose demo SCRIPT.xml (its files beside it) headless and\n"
+    "           exports it as PACKAGE: each resource adds its files, effect files\n"
+    "           are stored compiled (as source when they do not compile), the script\n"
+    "           is stored as script.xml, the music is left out (it plays from beside\n"
+    "           the package). Progress goes to standard error; prints\n"
+    "           'streams: N, bytes: B, compiled: C, source: S' and exits 1, after\n"
+    "           writing the package, when a resource file could not be added\n";
 
 int Usage(FILE* out, int code)
 {
@@ -181,6 +189,8 @@ int CmdPack(const ToolArgs& args)
         return List(args[1]);
     if (action == "extract" && args.size() == 3)
         return Extract(args[1], args[2]);
+    if (action == "build" && args.size() == 3)
+        return PackBuild(args[1], args[2]);
     if (action == "create" && args.size() >= 3)
         return Create(args[1], ToolArgs(args.begin() + 2, args.end()));
     Usage(stderr, 2);

@@ -27,6 +27,8 @@ int CmdGpu(const ToolArgs& args);
 int CmdImage(const ToolArgs& args);
 int CmdMusic(const ToolArgs& args);
 int CmdPack(const ToolArgs& args);
+// pack build OUT SCRIPT (CmdPackBuild.cpp).
+int PackBuild(const std::string& out, const std::string& script);
 int CmdPost(const ToolArgs& args);
 int CmdScript(const ToolArgs& args);
 int CmdTexture(const ToolArgs& args);

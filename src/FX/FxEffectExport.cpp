@@ -1,0 +1,25 @@
+// Effect-file export. The file is read from disk, never from the package
+// being written, and compiled without a device (linking needs none).
+#include "FX/FxEffectExport.h"
+
+#include <memory>
+#include <string>
+
+#include "Platform/Gpu/Effect/Effect.h"
+#include "Rtl/File.h"
+#include "Rtl/Package.h"
+
+bool ExportEffectFile(std::string_view path)
+{
+    Gpu::SEffectCreateInfo info;
+    info.device = nullptr;
+    const std::string native = IFile::FullPath(path);
+    std::unique_ptr<Gpu::CEffect> effect = native.empty() ? nullptr : Gpu::CEffect::CreateFromFile(native, info);
+    if (effect) {
+        const std::string compiled = effect->CompiledForm();
+        if (PackageWriteFile(PackageStreamName(path), compiled.data(), compiled.size()))
+            return true;
+    }
+    PackageAddFile(path);
+    return false;
+}
