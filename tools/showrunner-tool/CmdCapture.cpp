@@ -13,7 +13,6 @@
 #include "Commands.h"
 #include "Demo/Demo.h"
 #include "Dx9/Dx9Dev.h"
-#include "Img/ImgWrite.h"
 #include "Platform/Audio/Audio.h"
 #include "ToolDemo.h"
 
@@ -127,32 +126,6 @@ std::string ParseArgs(const ToolArgs& args, SOptions& o)
     return {};
 }
 
-std::string FrameFileName(const std::filesystem::path& dir, size_t index)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "frame_%06zu.png", index);
-    return (dir / name).string();
-}
-
-// The back buffer as shown: colours only (the alpha of a demo's clears is 0).
-bool WriteFrame(const std::string& path, const std::vector<uint8_t>& bgra, uint32_t width, uint32_t height)
-{
-    CImgMem image;
-    if (!image.Create(GR_FMT_XRGB8888, width, height))
-        return false;
-    for (uint32_t y = 0; y < height; ++y) {
-        uint8_t* row = image.Pixels() + y * image.Pitch(0);
-        const uint8_t* source = bgra.data() + static_cast<size_t>(y) * width * 4;
-        for (uint32_t x = 0; x < width; ++x) {
-            row[4 * x + 0] = source[4 * x + 0];
-            row[4 * x + 1] = source[4 * x + 1];
-            row[4 * x + 2] = source[4 * x + 2];
-            row[4 * x + 3] = 0xFF;
-        }
-    }
-    return GrImageWriteFile(path, image);
-}
-
 int Capture(CDemo& demo, const SOptions& o, const std::filesystem::path& outDir)
 {
     auto* device = Dx9::CDxDevice::Instance();
@@ -169,14 +142,14 @@ int Capture(CDemo& demo, const SOptions& o, const std::filesystem::path& outDir)
         demo.Seek(o.times[i]);
         const auto begin = std::chrono::steady_clock::now();
         demo.Update(tick);
-        const bool read = device->GetGpu() && device->GetGpu()->ReadBackBuffer(pixels);
+        const bool read = ToolReadBackBuffer(pixels);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
         if (!read || pixels.size() != static_cast<size_t>(width) * height * 4)
             return ToolFail("capture: cannot read frame " + std::to_string(i) + " back");
         totalMs += ms;
         maxMs = std::max(maxMs, ms);
-        const std::string file = FrameFileName(outDir, i);
-        if (!WriteFrame(file, pixels, width, height))
+        const std::string file = ToolFrameFileName(outDir, i);
+        if (!ToolWriteFrame(file, pixels, width, height))
             return ToolFail("capture: cannot write '" + file + "'");
         std::fprintf(stderr, "capture: frame %zu of %zu (t = %g s)\n", i + 1, o.times.size(),
                      static_cast<double>(o.times[i]));

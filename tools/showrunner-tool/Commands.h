@@ -29,6 +29,7 @@ int CmdMusic(const ToolArgs& args);
 int CmdPack(const ToolArgs& args);
 // pack build OUT SCRIPT (CmdPackBuild.cpp).
 int PackBuild(const std::string& out, const std::string& script);
+int CmdPlay(const ToolArgs& args);
 int CmdPost(const ToolArgs& args);
 int CmdScript(const ToolArgs& args);
 int CmdTexture(const ToolArgs& args);

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 class CDemo;
 
@@ -22,3 +24,11 @@ bool ToolParseAspect(const std::string& text, float* ratio);
 // reason in error, when it cannot be opened.
 CDemo* ToolOpenDemo(const std::string& path, uint32_t width, uint32_t height, float displayAspect,
                     std::string& error);
+
+// DIR/frame_000000.png and so on.
+std::string ToolFrameFileName(const std::filesystem::path& dir, size_t index);
+// The device's back buffer as B, G, R, A bytes, top row first; false without a device.
+bool ToolReadBackBuffer(std::vector<uint8_t>& pixels);
+// Writes read-back pixels as the frame was shown: colours only (the alpha
+// of a demo's clears is 0). False when the file cannot be written.
+bool ToolWriteFrame(const std::string& path, const std::vector<uint8_t>& bgra, uint32_t width, uint32_t height);

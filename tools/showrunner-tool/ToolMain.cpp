@@ -15,6 +15,7 @@ const ToolCommand kCommands[] = {
     {"image", "print what an image file holds, or convert it to another format or file type", CmdImage},
     {"music", "print a music file's rate, length and spectrum bands at a time", CmdMusic},
     {"pack", "list, extract or create demo packages (*.dat)", CmdPack},
+    {"play", "play a demo in a window for its author: seek, speed, reload on change", CmdPlay},
     {"post", "run one post-processing operation on an image and write the result", CmdPost},
     {"script", "check a demo's script.xml, or load and save it again", CmdScript},
     {"texture", "load an image file as a texture and save it as the player does", CmdTexture},

@@ -1,0 +1,147 @@
+// showrunner-tool play --watch, run as an author would: the player keeps
+// running while the script is edited on disk; a good edit shows at once, a
+// broken one is logged and the running demo kept.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "Img/GrImage.h"
+#include "Img/ImgMem.h"
+#include "support/TestSupport.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using TestSupport::BuiltProgram;
+using TestSupport::ReadFile;
+using TestSupport::TempDir;
+using TestSupport::WriteFile;
+
+namespace {
+
+std::string ClearScript(const std::string& red)
+{
+    return "<script><config/><timeline><effect id='0' type='colorClear' length='1000'>"
+           "<param name='color_r' value='" + red + "'/></effect></timeline></script>";
+}
+
+// A child process with its standard error in a file, ended with the holder.
+class CChild {
+public:
+    CChild(const std::vector<std::string>& argv, const fs::path& errors)
+    {
+        m_pid = fork();
+        if (m_pid == 0) {
+            freopen(errors.c_str(), "w", stderr);
+            freopen("/dev/null", "w", stdout);
+            std::vector<char*> args;
+            for (const std::string& arg : argv)
+                args.push_back(const_cast<char*>(arg.c_str()));
+            args.push_back(nullptr);
+            execv(args[0], args.data());
+            _exit(127);
+        }
+    }
+    ~CChild()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    bool Running() { return m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) == 0; }
+
+private:
+    pid_t m_pid = -1;
+};
+
+// Index of the newest frame written, -1 when none.
+int NewestFrame(const fs::path& dir)
+{
+    int newest = -1;
+    std::error_code code;
+    for (const auto& entry : fs::directory_iterator(dir, code)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("frame_", 0) == 0)
+            newest = std::max(newest, std::stoi(name.substr(6, 6)));
+    }
+    return newest;
+}
+
+// Red byte at the centre of a finished frame (the one before the newest), -1 when none can be read.
+int LatestRed(const fs::path& dir)
+{
+    const int newest = NewestFrame(dir);
+    if (newest < 1)
+        return -1;
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%06d.png", newest - 1);
+    const std::string bytes = ReadFile(dir / name);
+    CImgMem image, argb;
+    if (!GrImageDecodeAny(bytes.data(), bytes.size(), image) || !argb.Create(GR_FMT_ARGB8888, image.Width(), image.Height()) ||
+        !GrImageConvertTo(argb, image, GR_FMT_ARGB8888))
+        return -1;
+    const uint8_t* pixel = argb.Pixels() + (argb.Height() / 2) * argb.Pitch(0) + (argb.Width() / 2) * 4;
+    return pixel[2];
+}
+
+// Waits until the latest frame's red byte is `red`; the time it took, or -1 s after the deadline.
+double WaitForRed(const fs::path& dir, int red, double deadlineSeconds)
+{
+    const auto start = Clock::now();
+    while (std::chrono::duration<double>(Clock::now() - start).count() < deadlineSeconds) {
+        if (LatestRed(dir) == red)
+            return std::chrono::duration<double>(Clock::now() - start).count();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1.0;
+}
+
+TEST(PlayTool, WatchReloadsAnEditedScriptAndKeepsTheDemoOnABrokenOne)
+{
+    TempDir temp;
+    const fs::path script = temp / "script.xml", frames = temp / "frames", errors = temp / "errors.txt";
+    WriteFile(script, ClearScript("10"));
+    CChild player({BuiltProgram("showrunner-tool"), "play", script.string(), "--watch", "--size", "32x24", "--frames",
+                   "200000", "--out", frames.string()},
+                  errors);
+    ASSERT_GE(WaitForRed(frames, 10, 60.0), 0.0) << ReadFile(errors);
+
+    WriteFile(script, ClearScript("200"));
+    const double seconds = WaitForRed(frames, 200, 10.0);
+    ASSERT_GE(seconds, 0.0) << ReadFile(errors);
+    RecordProperty("reload_seconds", std::to_string(seconds));
+    // Within a second on an idle machine; the bound leaves room for a loaded test machine.
+    EXPECT_LT(seconds, 3.0);
+
+    WriteFile(script, "<script><config/><timeline>");
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (ReadFile(errors).find("parse error") == std::string::npos && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::string log = ReadFile(errors);
+    EXPECT_NE(log.find("parse error"), std::string::npos) << log;
+    EXPECT_NE(log.find("the running one is kept"), std::string::npos) << log;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(LatestRed(frames), 200);
+    EXPECT_TRUE(player.Running());
+}
+
+TEST(PlayTool, WrongArguments)
+{
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, {"x.xml", "--loop", "5,2"}, {"x.xml", "--frames", "3"}, {"x.xml", "--speed", "0"}}) {
+        std::vector<std::string> argv = {BuiltProgram("showrunner-tool"), "play"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const auto result = TestSupport::RunCommand(argv);
+        EXPECT_EQ(result.exitCode, 2) << testing::PrintToString(args);
+        EXPECT_NE(result.errors.find("usage: showrunner-tool play"), std::string::npos);
+    }
+}
+
+} // namespace

@@ -1,0 +1,270 @@
+// showrunner-tool play: the author's player. Plays a package or a loose
+// script.xml in a window without the launch dialog and keeps running at the
+// end; keys for pausing, seeking, speed and reloading; with --watch, a saved
+// change to any file of the demo reloads it in place, clock kept.
+#include <SDL.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Commands.h"
+#include "Demo/Demo.h"
+#include "Dx9/Dx9Dev.h"
+#include "FileWatch.h"
+#include "Log/Log.h"
+#include "Rtl/Package.h"
+#include "Rtl/Str.h"
+#include "ToolDemo.h"
+#include "xml/Xml.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: showrunner-tool play DEMO [--size WxH] [--start S] [--loop A,B] [--speed X] [--watch]\n"
+    "\n"
+    "Plays DEMO (a package, its music beside it, or a loose script.xml) in a\n"
+    "window, without the launch dialog, and keeps running after the end.\n"
+    "  --size WxH     window size (default 1024x768)\n"
+    "  --start S      start at S seconds (default 0)\n"
+    "  --loop A,B     jump back to A whenever the clock reaches B\n"
+    "  --speed X      playback speed (default 1)\n"
+    "  --watch        reload the demo when any of its files changes on disk: the\n"
+    "                 time, pause state and speed are kept; a script.xml that does\n"
+    "                 not parse leaves the running demo as it is (the error is logged)\n"
+    "Keys: Escape quits, Space pauses, Left and Right seek one second, Home goes\n"
+    "to the start (or A), [ and ] halve and double the speed, F5 reloads.\n"
+    "For tests: --frames N --out DIR writes each of the first N frames to\n"
+    "DIR/frame_000000.png ... and then quits.\n";
+
+struct SOptions {
+    std::string demo, out;
+    uint32_t width = 1024, height = 768;
+    float start = 0.0f, loopA = 0.0f, loopB = 0.0f, speed = 1.0f;
+    bool loop = false, watch = false;
+    uint32_t frames = 0;  // 0: until quit
+};
+
+bool ParseNumber(const std::string& text, float* value)
+{
+    char* end = nullptr;
+    *value = std::strtof(text.c_str(), &end);
+    return end != text.c_str() && *end == '\0' && std::isfinite(*value);
+}
+
+std::string ParseArgs(const ToolArgs& args, SOptions& o)
+{
+    std::vector<std::string> positional;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool hasValue = i + 1 < args.size();
+        float number = 0.0f;
+        if (arg == "--watch") {
+            o.watch = true;
+        } else if (arg.size() > 1 && arg[0] == '-' && !hasValue) {
+            return arg + " needs a value";
+        } else if (arg == "--size") {
+            if (!ToolParseSize(args[++i], &o.width, &o.height))
+                return "--size needs WxH";
+        } else if (arg == "--start") {
+            if (!ParseNumber(args[++i], &o.start))
+                return "--start needs a number";
+        } else if (arg == "--speed") {
+            if (!ParseNumber(args[++i], &o.speed) || o.speed <= 0.0f)
+                return "--speed needs a positive number";
+        } else if (arg == "--loop") {
+            const std::string text = args[++i];
+            const size_t comma = text.find(',');
+            if (comma == std::string::npos || !ParseNumber(text.substr(0, comma), &o.loopA) ||
+                !ParseNumber(text.substr(comma + 1), &o.loopB) || o.loopB <= o.loopA)
+                return "--loop needs A,B with A < B";
+            o.loop = true;
+        } else if (arg == "--frames") {
+            if (!ParseNumber(args[++i], &number) || number < 1.0f || number > 1e7f)
+                return "--frames needs a whole number from 1";
+            o.frames = static_cast<uint32_t>(number);
+        } else if (arg == "--out") {
+            o.out = args[++i];
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return "unknown option '" + arg + "'";
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    if (positional.size() != 1)
+        return "needs one DEMO";
+    o.demo = positional[0];
+    if ((o.frames != 0) != !o.out.empty())
+        return "--frames and --out go together";
+    return {};
+}
+
+bool IsScriptFile(const std::string& path)
+{
+    return path.size() >= 4 && Str::EqualsNoCase(std::string_view(path).substr(path.size() - 4), ".xml");
+}
+
+class CPlayer {
+public:
+    CPlayer(CDemo& demo, const SOptions& options, std::string path)
+        : m_demo(demo), m_options(options), m_path(std::move(path)), m_isScript(IsScriptFile(m_path))
+    {
+    }
+
+    int Run()
+    {
+        m_demo.SetSpeed(m_options.speed);
+        m_demo.Seek(m_options.start);
+        m_demo.SetPaused(false);
+        if (m_options.watch)
+            Watch();
+        auto last = std::chrono::steady_clock::now();
+        for (uint32_t frame = 0; !m_quit; ++frame) {
+            HandleEvents();
+            if (m_options.watch && m_watch.Changed())
+                Reload();
+            const auto now = std::chrono::steady_clock::now();
+            const float tick = std::chrono::duration<float>(now - last).count();
+            last = now;
+            if (m_options.loop && m_demo.GetTime() >= m_options.loopB)
+                m_demo.Seek(m_options.loopA);
+            m_demo.Update(tick);
+            if (m_options.frames && !WriteFrame(frame))
+                return 1;
+            if (m_options.frames && frame + 1 >= m_options.frames)
+                break;
+        }
+        return 0;
+    }
+
+private:
+    void HandleEvents()
+    {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            if (event.type == SDL_QUIT)
+                m_quit = true;
+            else if (event.type == SDL_KEYDOWN)
+                OnKey(event.key.keysym.sym);
+        }
+    }
+
+    void OnKey(SDL_Keycode key)
+    {
+        switch (key) {
+        case SDLK_ESCAPE: m_quit = true; break;
+        case SDLK_SPACE: m_demo.SetPaused(!m_demo.IsPaused()); break;
+        case SDLK_LEFT: m_demo.Seek(m_demo.GetTime() - 1.0f); break;
+        case SDLK_RIGHT: m_demo.Seek(m_demo.GetTime() + 1.0f); break;
+        case SDLK_HOME: m_demo.Seek(m_options.loop ? m_options.loopA : 0.0f); break;
+        case SDLK_LEFTBRACKET: m_demo.SetSpeed(m_demo.GetSpeed() * 0.5f); break;
+        case SDLK_RIGHTBRACKET: m_demo.SetSpeed(m_demo.GetSpeed() * 2.0f); break;
+        case SDLK_F5: Reload(); break;
+        default: break;
+        }
+    }
+
+    // The script of the demo: from disk, or from the package.
+    XmlNodePtr ReadScript()
+    {
+        if (m_isScript)
+            return XmlLoadFile(m_path);
+        if (!PackageMount(m_path)) {
+            LogPrint(2, "play: cannot open the package '%s'", m_path.c_str());
+            return nullptr;
+        }
+        std::vector<uint8_t> bytes;
+        XmlNodePtr root;
+        if (ReadDemoFile(bytes, "script.xml"))
+            root = XmlParseBuffer(bytes.data(), bytes.size());
+        if (!root)
+            LogPrint(2, "play: the package '%s' holds no readable script.xml", m_path.c_str());
+        return root;
+    }
+
+    // Loads the script again (every resource reloads, scripts run again) with the clock kept.
+    void Reload()
+    {
+        XmlNodePtr root = ReadScript();
+        if (root) {
+            const float time = m_demo.GetTime(), speed = m_demo.GetSpeed();
+            const bool paused = m_demo.IsPaused();
+            const std::string dir = m_isScript ? std::filesystem::path(m_path).parent_path().string() + "/" : "";
+            m_demo.LoadScriptTree(*root, dir);
+            m_demo.SetSpeed(speed);
+            m_demo.Seek(time);
+            m_demo.SetPaused(paused);
+            std::fprintf(stderr, "play: reloaded at %.3f s\n", static_cast<double>(time));
+        } else {
+            std::fprintf(stderr, "play: the demo was not reloaded; the running one is kept\n");
+        }
+        if (PackageIsMounted())
+            PackageUnmount();
+        if (m_options.watch)
+            Watch();
+    }
+
+    void Watch()
+    {
+        std::vector<std::string> files = {m_path};
+        if (m_isScript)
+            for (uint32_t i = 0; i < m_demo.GetResourceCount(); ++i)
+                files.push_back(m_demo.GetResource(i)->GetFileName());
+        m_watch.WatchFilesOf(files);
+        m_watch.Changed();  // what the reload itself touched does not count
+    }
+
+    bool WriteFrame(uint32_t frame)
+    {
+        std::vector<uint8_t> pixels;
+        Dx9::CDxDevice* device = Dx9::CDxDevice::Instance();
+        const uint32_t w = device->GetCurrentSetting(Gr::GR_SET_WIDTH), h = device->GetCurrentSetting(Gr::GR_SET_HEIGHT);
+        const std::string file = ToolFrameFileName(m_options.out, frame);
+        if (ToolReadBackBuffer(pixels) && ToolWriteFrame(file, pixels, w, h))
+            return true;
+        ToolFail("play: cannot write '" + file + "'");
+        return false;
+    }
+
+    CDemo& m_demo;
+    const SOptions& m_options;
+    std::string m_path;
+    bool m_isScript;
+    bool m_quit = false;
+    CFileWatch m_watch;
+};
+
+} // namespace
+
+int CmdPlay(const ToolArgs& args)
+{
+    if (ToolWantsHelp(args)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    SOptions options;
+    const std::string problem = ParseArgs(args, options);
+    if (!problem.empty()) {
+        std::fputs(kUsage, stderr);
+        return ToolFail("play: " + problem, 2);
+    }
+    std::error_code code;
+    if (!options.out.empty())
+        std::filesystem::create_directories(options.out, code);
+    const std::string path = std::filesystem::absolute(options.demo, code).string();
+    options.out = options.out.empty() ? "" : std::filesystem::absolute(options.out, code).string();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return ToolFail(std::string("play: no display (") + SDL_GetError() +
+                        "); render frames with 'showrunner-tool capture' instead");
+    std::string error;
+    CDemo* demo = ToolOpenDemo(path, options.width, options.height, 4.0f / 3.0f, error);
+    if (!demo)
+        return ToolFail("play: " + error);
+    const int result = CPlayer(*demo, options, path).Run();
+    demo->Destroy();
+    return result;
+}
