@@ -188,6 +188,30 @@ TEST_F(CaptureTool, MusicIsTheClockAndItsSpectrumDrivesFftCurves)
     EXPECT_EQ(CentreColours(package, "1,3"), loose);
 }
 
+TEST_F(CaptureTool, VideoCarriesTheFramesAndTheMusicOfTheirTimeRange)
+{
+    const fs::path music = m_temp / "music.ogg";
+    ASSERT_EQ(RunCommand({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                          "sine=frequency=440:duration=4", "-c:a", "libvorbis", music.string()}).exitCode, 0);
+    std::string script = CurveDemo("<curve type='Linear'>" + Keys({{0, 0}, {4, 255}}) + "</curve><curve/><curve/>");
+    script.insert(script.find("<timeline>"), "<resources><resource type='mp3' file='music.ogg'/></resources>");
+    const fs::path demo = WriteDemo(script);
+    const fs::path video = m_temp / "clip.mp4";
+    const CommandResult result = Capture({demo.string(), "--start", "1", "--frames", "12", "--fps", "12", "--size",
+                                          "64x48", "--video", video.string()});
+    ASSERT_EQ(result.exitCode, 0) << result.errors;
+    const CommandResult probe = RunCommand({"ffprobe", "-v", "error", "-count_frames", "-show_entries",
+                                            "stream=codec_type,nb_read_frames,width,height", "-of", "csv=p=0",
+                                            video.string()});
+    ASSERT_EQ(probe.exitCode, 0) << probe.errors;
+    EXPECT_NE(probe.output.find("video,64,48,12"), std::string::npos) << probe.output;
+    EXPECT_NE(probe.output.find("audio"), std::string::npos) << probe.output;
+    const CommandResult length = RunCommand({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of",
+                                             "csv=p=0", video.string()});
+    EXPECT_NEAR(std::stod(length.output), 1.0, 0.1) << length.output;
+    EXPECT_EQ(Capture({demo.string(), "--times", "1", "--video", video.string()}).exitCode, 2);
+}
+
 TEST_F(CaptureTool, WideScriptOnANarrowDisplayShowsBlackBars)
 {
     const std::string curves = "<curve>" + Keys({{0, 200}}) + "</curve><curve/><curve/>";

@@ -14,13 +14,16 @@
 #include "Demo/Demo.h"
 #include "Dx9/Dx9Dev.h"
 #include "Platform/Audio/Audio.h"
+#include "Rtl/File.h"
 #include "ToolDemo.h"
+#include "VideoPipe.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: showrunner-tool capture DEMO (--times T1,T2,... | [--start S] --frames N)\n"
-    "                               [--fps F] [--size WxH] [--aspect 4:3|16:10|16:9] --out DIR\n"
+    "                               [--fps F] [--size WxH] [--aspect 4:3|16:10|16:9]\n"
+    "                               (--out DIR | --video OUT.mp4)\n"
     "\n"
     "Renders frames of DEMO without a display or sound card and writes them to\n"
     "DIR/frame_000000.png, DIR/frame_000001.png, ... in output order (the back\n"
@@ -33,6 +36,9 @@ const char kUsage[] =
     "  --size WxH         back-buffer size (default 1024x768)\n"
     "  --aspect A         the display's aspect ratio (default 4:3)\n"
     "  --out DIR          created when missing\n"
+    "  --video OUT.mp4    also (or instead) pipe the frames to ffmpeg (Debian's\n"
+    "                     package 'ffmpeg') with the music of the same time range\n"
+    "                     muxed in; needs --frames (frames 1/F s apart)\n"
     "Each frame seeks to its time and runs one Update, unpaused, so commands fire\n"
     "as in live playback. Progress goes to standard error; the last line on\n"
     "standard output is 'frames: N, mean X ms, max Y ms', a frame's time running\n"
@@ -41,7 +47,7 @@ const char kUsage[] =
     "written, 2 on wrong arguments.\n";
 
 struct SOptions {
-    std::string demo, out;
+    std::string demo, out, video;
     std::vector<float> times;
     bool haveTimes = false, haveFrames = false;
     float start = 0.0f;
@@ -107,6 +113,8 @@ std::string ParseArgs(const ToolArgs& args, SOptions& o)
                 return "--aspect needs 4:3, 16:10 or 16:9";
         } else if (arg == "--out") {
             o.out = args[++i];
+        } else if (arg == "--video") {
+            o.video = args[++i];
         } else if (arg.size() > 1 && arg[0] == '-') {
             return "unknown option '" + arg + "'";
         } else {
@@ -118,12 +126,25 @@ std::string ParseArgs(const ToolArgs& args, SOptions& o)
     o.demo = positional[0];
     if (o.haveTimes == o.haveFrames)
         return "needs either --times or --frames";
-    if (o.out.empty())
-        return "needs --out DIR";
+    if (o.out.empty() && o.video.empty())
+        return "needs --out DIR or --video FILE";
+    if (!o.video.empty() && !o.haveFrames)
+        return "--video needs --frames";
     if (o.haveFrames)
         for (uint32_t i = 0; i < o.frames; ++i)
             o.times.push_back(o.start + static_cast<float>(i) / o.fps);
     return {};
+}
+
+// The music as a file ffmpeg can open, empty without one.
+std::string MusicPath(const CDemo& demo)
+{
+    std::error_code code;
+    const std::string& music = demo.GetMusicFile();
+    if (music.empty())
+        return {};
+    const std::string native = IFile::FullPath(music);
+    return std::filesystem::is_regular_file(native, code) ? native : std::string();
 }
 
 int Capture(CDemo& demo, const SOptions& o, const std::filesystem::path& outDir)
@@ -136,6 +157,14 @@ int Capture(CDemo& demo, const SOptions& o, const std::filesystem::path& outDir)
     demo.SetPaused(false);
     Audio::Pause();
     const float tick = 1.0f / o.fps;
+    CVideoPipe video;
+    if (!o.video.empty()) {
+        std::string error;
+        const SVideoRequest request{o.video, width, height, o.fps, MusicPath(demo), o.start,
+                                    static_cast<float>(o.times.size()) / o.fps};
+        if (!video.Open(request, error))
+            return ToolFail("capture: " + error);
+    }
     double totalMs = 0.0, maxMs = 0.0;
     std::vector<uint8_t> pixels;
     for (size_t i = 0; i < o.times.size(); ++i) {
@@ -148,12 +177,18 @@ int Capture(CDemo& demo, const SOptions& o, const std::filesystem::path& outDir)
             return ToolFail("capture: cannot read frame " + std::to_string(i) + " back");
         totalMs += ms;
         maxMs = std::max(maxMs, ms);
-        const std::string file = ToolFrameFileName(outDir, i);
-        if (!ToolWriteFrame(file, pixels, width, height))
-            return ToolFail("capture: cannot write '" + file + "'");
+        if (!o.out.empty()) {
+            const std::string file = ToolFrameFileName(outDir, i);
+            if (!ToolWriteFrame(file, pixels, width, height))
+                return ToolFail("capture: cannot write '" + file + "'");
+        }
+        if (!o.video.empty() && !video.Write(pixels))
+            return ToolFail("capture: ffmpeg stopped taking frames for '" + o.video + "'");
         std::fprintf(stderr, "capture: frame %zu of %zu (t = %g s)\n", i + 1, o.times.size(),
                      static_cast<double>(o.times[i]));
     }
+    if (!o.video.empty() && !video.Close())
+        return ToolFail("capture: ffmpeg could not write '" + o.video + "'");
     std::printf("frames: %zu, mean %.3f ms, max %.3f ms\n", o.times.size(),
                 totalMs / static_cast<double>(o.times.size()), maxMs);
     return 0;
@@ -174,10 +209,15 @@ int CmdCapture(const ToolArgs& args)
         return ToolFail("capture: " + problem, 2);
     }
     std::error_code code;
-    const std::filesystem::path outDir = std::filesystem::absolute(options.out, code);
-    std::filesystem::create_directories(outDir, code);
-    if (code || !std::filesystem::is_directory(outDir))
-        return ToolFail("capture: cannot create the folder '" + options.out + "'");
+    std::filesystem::path outDir;
+    if (!options.out.empty()) {
+        outDir = std::filesystem::absolute(options.out, code);
+        std::filesystem::create_directories(outDir, code);
+        if (code || !std::filesystem::is_directory(outDir))
+            return ToolFail("capture: cannot create the folder '" + options.out + "'");
+    }
+    if (!options.video.empty())
+        options.video = std::filesystem::absolute(options.video, code).string();
     ToolUseHeadlessDrivers();
     std::string error;
     CDemo* demo = ToolOpenDemo(options.demo, options.width, options.height, options.aspect, error);
