@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "Demo/DemoTestSupport.h"
+#include "Dx9/Dx9Dev.h"
 
 using namespace DemoTest;
 
@@ -175,6 +176,32 @@ TEST_F(Playback, UnpausedTheStoredClockMovesBySpeedSquaredTimesTheStep)
     EXPECT_NEAR(s_demo->GetFrameInfo().step, 0.06f, 1e-6);
     s_demo->SetPaused(true);
     s_demo->SetSpeed(1.0f);
+}
+
+TEST_F(Playback, LoadingScreenShowsTextAndProgress)
+{
+    s_demo->DrawLoadingScreen(0.5f);
+    std::vector<uint8_t> pixels;
+    ASSERT_TRUE(Dx9::CDxDevice::Instance()->GetGpu()->ReadBackBuffer(pixels));
+    ASSERT_EQ(pixels.size(), 64u * 48u * 4u);
+    auto rgb = [&](int x, int y) {
+        const uint8_t* p = &pixels[(static_cast<size_t>(y) * 64 + x) * 4];
+        return std::vector<int>{p[2], p[1], p[0]};
+    };
+    // The bar runs from 2.5 % of the width to 2.5 % + 95 % x progress, at half height.
+    EXPECT_EQ(rgb(20, 24), (std::vector<int>{255, 0, 59}));
+    EXPECT_EQ(rgb(40, 24), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(rgb(20, 8), (std::vector<int>{0, 0, 0}));
+    // "Loading..." is written in white from 12 px right and 24 px up of the bottom-left corner, downwards.
+    int lit = 0, litAbove = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const std::vector<int> c = rgb(x, y);
+            const bool white = c[0] > 128 && c[1] > 128 && c[2] > 128;
+            (y < 20 ? litAbove : lit) += white;
+        }
+    EXPECT_GT(lit, 5);
+    EXPECT_EQ(litAbove, 0);
 }
 
 } // namespace
