@@ -18,19 +18,34 @@ public:
     // Drops n bits, 0 to 32.
     void Skip(int n)
     {
-        m_window <<= n;
-        m_count -= n;
+        Drop(n);
         Refill();
     }
+    // Drops n bits without topping the window up: for a second short code
+    // read from the same window. Refill() must follow before the next Peek32.
+    void Drop(int n)
+    {
+        m_window <<= n;
+        m_count -= n;
+    }
+    // How many bits the window holds (more than 32 after every Skip or Read).
+    int Count() const { return m_count; }
     // Reads an n-bit number (0 to 32 bits), most significant bit first.
     uint32_t Read(int n)
     {
-        const uint32_t value = n ? uint32_t(m_window >> (64 - n)) : 0;
-        Skip(n);
+        const uint32_t value = Take(n);
+        Refill();
+        return value;
+    }
+    // Reads an n-bit number without topping the window up: the window must
+    // hold n bits (Count()); Refill() must follow before the next Peek32.
+    uint32_t Take(int n)
+    {
+        const uint32_t value = uint32_t((m_window >> 1) >> (63 - n));  // no shift by 64 when n is 0
+        Drop(n);
         return value;
     }
 
-private:
     void Refill()
     {
         if (m_count > 32)
@@ -47,6 +62,7 @@ private:
         m_count += 32;
     }
 
+private:
     const uint8_t* m_next;
     const uint8_t* m_end;
     uint64_t m_window = 0;  // the next m_count bits, left-aligned

@@ -17,8 +17,8 @@ namespace {
 
 constexpr int kMinMatch = 3;
 constexpr int kMaxMatch = kMaxLengthValue + kMinMatch;
-// Longer codes would still be valid, but every code above 8 bits costs the
-// decoder a scan, and past 15 bits the saving is nil.
+// The format carries codes of up to 31 bits; past 15 the saving is nil and
+// every length beyond the decoder's table costs it one more record to scan.
 constexpr int kMaxCodeBits = 15;
 constexpr size_t kBlockUnits = 16;  // 16 x 4096 symbols, the largest block
 

@@ -47,7 +47,6 @@ private:
     bool ReadCode(CmpDecodeTable& table);
     bool Decode(const CmpDecodeTable& table, uint32_t* symbol);
     bool DecodeBlock(uint32_t symbols);
-    bool CopyMatch(uint32_t lengthCode);
 
     CmpBitReader m_bits;
     uint8_t* m_dst;
@@ -105,21 +104,13 @@ bool Decompressor::ReadCode(CmpDecodeTable& table)
     return true;
 }
 
-// A length symbol's match: its extra bits, the distance and its extra bits,
-// then a byte-wise copy that may overlap its own output (a run).
-bool Decompressor::CopyMatch(uint32_t lengthCode)
+// Copies length bytes from back bytes before out, byte by byte in effect, so
+// that a match may overlap its own output (a run). room is how many bytes the
+// destination has from out on.
+inline void CopyMatch(uint8_t* out, size_t length, size_t back, size_t room)
 {
-    const size_t length = kLengthBase[lengthCode] + m_bits.Read(kLengthExtra[lengthCode]) + m_minMatch;
-    uint32_t distanceCode;
-    if (!Decode(m_distance, &distanceCode) || distanceCode >= uint32_t(kDistanceCodeCount))
-        return false;
-    const size_t back = DistanceBase(int(distanceCode)) + m_bits.Read(DistanceExtra(int(distanceCode))) + 1;
-    if (back > m_written || length > m_size - m_written)
-        return false;
-    uint8_t* out = m_dst + m_written;
     const uint8_t* from = out - back;
-    m_written += length;
-    if (back >= 8 && m_size - m_written >= 8) {
+    if (back >= 8 && room >= length + 8) {
         // Eight bytes at a time reads only bytes already final; the last step
         // may write up to 7 bytes past the match, which later output replaces.
         for (size_t i = 0; i < length; i += 8)
@@ -130,25 +121,80 @@ bool Decompressor::CopyMatch(uint32_t lengthCode)
         for (size_t i = 0; i < length; ++i)
             out[i] = from[i];
     }
-    return true;
 }
 
+// The symbols of one block. The reader and the output position live in locals
+// here: the output is bytes, which may alias anything, so members would be
+// read again from memory after every byte written.
 bool Decompressor::DecodeBlock(uint32_t symbols)
 {
-    for (; symbols && m_written < m_size; --symbols) {
-        uint32_t symbol;
-        if (!Decode(m_litLen, &symbol))
-            return false;
-        if (symbol < uint32_t(kLiteralCount)) {
-            m_dst[m_written++] = uint8_t(symbol);
-        } else if (symbol < uint32_t(kLitLenCount0)) {
-            if (!CopyMatch(symbol - kLiteralCount))
-                return false;
-        } else {
-            return false;  // an offset match of format 1, or outside the alphabet
+    CmpBitReader bits = m_bits;
+    uint8_t* const dst = m_dst;
+    const size_t size = m_size;
+    const size_t minMatch = m_minMatch;
+    size_t written = m_written;
+    bool ok = true;
+    for (; symbols && written < size; --symbols) {
+        // Literals with short codes come two to a window: after the first the
+        // window still holds at least kTableBits bits for the second lookup.
+        static_assert(2 * CmpDecodeTable::kTableBits <= 33, "two lookups per window");
+        const CmpDecodeTable::Entry& first = m_litLen.EntryAt(bits.Peek32());
+        if (first.kind == CmpDecodeTable::Entry::Code && first.symbol < kLiteralCount) {
+            bits.Drop(first.length);
+            dst[written++] = uint8_t(first.symbol);
+            if (symbols > 1 && written < size) {
+                const CmpDecodeTable::Entry& second = m_litLen.EntryAt(bits.Peek32());
+                if (second.kind == CmpDecodeTable::Entry::Code && second.symbol < kLiteralCount) {
+                    bits.Drop(second.length);
+                    dst[written++] = uint8_t(second.symbol);
+                    --symbols;
+                }
+            }
+            bits.Refill();
+            continue;
         }
+        // Each code is followed by its extra bits, taken from the same window
+        // unless the code was so long that fewer bits are left.
+        int used = 0;
+        const uint32_t symbol = m_litLen.Decode(bits.Peek32(), &used);
+        bits.Drop(used);
+        if (symbol < uint32_t(kLiteralCount)) {
+            dst[written++] = uint8_t(symbol);
+            bits.Refill();
+            continue;
+        }
+        // A match, or kNoSymbol, an offset match of format 1 or a symbol
+        // outside the alphabet, all of which are corrupt data.
+        const uint32_t lengthCode = symbol - kLiteralCount;
+        if (lengthCode >= uint32_t(kLengthCodeCount)) {
+            ok = false;
+            break;
+        }
+        if (bits.Count() < kLengthExtra[lengthCode])
+            bits.Refill();
+        const size_t length = kLengthBase[lengthCode] + bits.Take(kLengthExtra[lengthCode]) + minMatch;
+        bits.Refill();
+        const uint32_t distanceCode = m_distance.Decode(bits.Peek32(), &used);
+        bits.Drop(used);
+        if (distanceCode >= uint32_t(kDistanceCodeCount)) {
+            ok = false;
+            break;
+        }
+        const int distanceExtra = DistanceExtra(int(distanceCode));
+        if (bits.Count() < distanceExtra)
+            bits.Refill();
+        const size_t back = DistanceBase(int(distanceCode)) + bits.Take(distanceExtra) + 1;
+        bits.Refill();
+        if (back > written || length > size - written) {
+            ok = false;
+            break;
+        }
+        CopyMatch(dst + written, length, back, size - written);
+        written += length;
     }
-    return true;
+    m_bits = bits;
+    m_written = written;
+    return ok;
 }
 
 bool Decompressor::Run()

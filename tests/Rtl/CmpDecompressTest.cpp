@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "Rtl/Cmp.h"
+#include "Rtl/CmpDecodeTable.h"
 #include "Rtl/CmpFormat.h"
 #include "Rtl/CmpTestStreams.h"
 
@@ -17,6 +18,8 @@ using CmpTest::StreamBuilder;
 namespace {
 
 const char kCorrupt[] = "CmpDecompress(): corrupt data";
+// Codes longer than what the decoding table resolves in one lookup.
+constexpr int kLong = CmpDecodeTable::kTableBits + 2;
 
 // Lengths of an alphabet of n symbols where only the listed symbols have a
 // code, each with the given length.
@@ -259,7 +262,9 @@ TEST(CmpDecompress, CorruptDataIsRefused)
         stream.Description(Lengths(n, {{symbol, 1}})).Description(0, {}).Nibble(0);
         return stream.Bits("1").Bytes();
     };
-    const auto tenAndTenBits = Lengths(11, {{0, 1}, {1, 10}, {2, 10}, {3, 10}});
+    // Symbol 0 with code 1 and three long codes 0111..11, 0111..10, 0111..01:
+    // 0111..00 shares their table entry but is no code.
+    const auto threeLong = Lengths(4, {{0, 1}, {1, kLong}, {2, kLong}, {3, kLong}});
     const struct {
         const char* what;
         std::vector<uint8_t> stream;
@@ -313,8 +318,8 @@ TEST(CmpDecompress, CorruptDataIsRefused)
         {"long pattern of an incomplete code",
          [&] {
              StreamBuilder s;
-             s.Format0(2).Description(tenAndTenBits).Description(0, {}).Nibble(0);
-             return s.Bits("0111111100").Field(0, 16).Bytes();
+             s.Format0(2).Description(threeLong).Description(0, {}).Nibble(0);
+             return s.Bits("0" + std::string(kLong - 3, '1') + "00").Field(0, 16).Bytes();
          }(),
          3},
     };
@@ -330,9 +335,9 @@ TEST(CmpDecompress, CorruptDataIsRefused)
 TEST(CmpDecompress, LongPatternsOfAnIncompleteCodeThatDoMatch)
 {
     // The same incomplete code as above: its three 10-bit codes decode.
-    const auto lengths = Lengths(11, {{0, 1}, {1, 10}, {2, 10}, {3, 10}});
+    const auto lengths = Lengths(4, {{0, 1}, {1, kLong}, {2, kLong}, {3, kLong}});
     const auto codes = DownwardCodes(lengths);
-    ASSERT_EQ(codes[1], "0111111111");
+    ASSERT_EQ(codes[3], "0" + std::string(kLong - 3, '1') + "01");
     StreamBuilder stream;
     stream.Format0(2).Description(lengths).Description(0, {}).Nibble(0);
     stream.Bits(codes[3]).Bits(codes[0]).Bits(codes[2]).Bits(codes[1]);
