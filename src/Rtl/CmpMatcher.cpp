@@ -8,11 +8,8 @@
 
 namespace {
 
-constexpr int kHashBits = 16;
-// Matches reach back at most this far: one less than the format allows, so
-// that the ring of chain links never holds the position being searched from.
-constexpr size_t kWindow = CmpFormat::kMaxDistance - 1;
-constexpr size_t kRingSize = CmpFormat::kMaxDistance;
+constexpr int kMaxHashBits = 16;
+constexpr size_t kMaxRingSize = CmpFormat::kMaxDistance;
 constexpr size_t kNone = ~size_t(0);
 // A shortest match this far back costs more than its literals.
 constexpr size_t kShortMatchReach = 4096;
@@ -26,9 +23,18 @@ struct Match {
 
 class HashChains {
 public:
-    HashChains(const uint8_t* data, size_t size)
-        : m_data(data), m_size(size), m_head(size_t(1) << kHashBits, kNone), m_prev(kRingSize, kNone)
+    // Small inputs get small tables: clearing them costs more than the search.
+    HashChains(const uint8_t* data, size_t size) : m_data(data), m_size(size)
     {
+        while (m_hashBits < kMaxHashBits && (size_t(1) << m_hashBits) < size)
+            ++m_hashBits;
+        while (m_ringSize < kMaxRingSize && m_ringSize < size)
+            m_ringSize *= 2;
+        // One less than the ring holds, so that the ring never holds the
+        // position being searched from.
+        m_window = m_ringSize - 1;
+        m_head.assign(size_t(1) << m_hashBits, kNone);
+        m_prev.assign(m_ringSize, kNone);
     }
 
     // Links position pos into its chain (positions with fewer than three
@@ -38,7 +44,7 @@ public:
         if (pos + 3 > m_size)
             return;
         const uint32_t hash = Hash(pos);
-        m_prev[pos % kRingSize] = m_head[hash];
+        m_prev[pos & (m_ringSize - 1)] = m_head[hash];
         m_head[hash] = pos;
     }
 
@@ -50,12 +56,12 @@ public:
             return best;
         const uint32_t hash = Hash(pos);
         size_t candidate = m_head[hash];
-        m_prev[pos % kRingSize] = candidate;
+        m_prev[pos & (m_ringSize - 1)] = candidate;
         m_head[hash] = pos;
         const int limit = int(std::min<size_t>(size_t(maxMatch), m_size - pos));
         if (limit < minMatch)
             return best;
-        for (int chain = maxChain; candidate != kNone && pos - candidate <= kWindow && chain > 0; --chain) {
+        for (int chain = maxChain; candidate != kNone && pos - candidate <= m_window && chain > 0; --chain) {
             const int length = best.length < limit && m_data[candidate + best.length] == m_data[pos + best.length]
                                    ? CommonLength(candidate, pos, limit)
                                    : 0;
@@ -64,7 +70,7 @@ public:
                 if (length == limit)
                     break;
             }
-            const size_t next = m_prev[candidate % kRingSize];
+            const size_t next = m_prev[candidate & (m_ringSize - 1)];
             if (next == kNone || next >= candidate)
                 break;
             candidate = next;
@@ -78,7 +84,7 @@ private:
     uint32_t Hash(size_t pos) const
     {
         const uint32_t bytes = uint32_t(m_data[pos]) << 16 | uint32_t(m_data[pos + 1]) << 8 | m_data[pos + 2];
-        return (bytes * 2654435761u) >> (32 - kHashBits);
+        return (bytes * 2654435761u) >> (32 - m_hashBits);
     }
 
     int CommonLength(size_t a, size_t b, int limit) const
@@ -99,6 +105,9 @@ private:
 
     const uint8_t* m_data;
     size_t m_size;
+    int m_hashBits = 8;
+    size_t m_ringSize = 256;  // a power of two
+    size_t m_window = 0;      // how far back matches may reach
     std::vector<size_t> m_head;
     std::vector<size_t> m_prev;
 };
