@@ -234,8 +234,7 @@ bool ChannelSetFrequency(HSTREAM handle, int frequency)
         return false;
     if (frequency < 0)
         return frequency == -1 ? Succeed() : Fail(AUDIO_ERROR_ILLPARAM);
-    uint32_t rate = frequency == 0 ? stream->BaseRate() : static_cast<uint32_t>(frequency);
-    rate = rate < kMinFrequency ? kMinFrequency : rate > kMaxFrequency ? kMaxFrequency : rate;
+    const uint32_t rate = frequency == 0 ? stream->BaseRate() : static_cast<uint32_t>(frequency);
     CDeviceLock lock(System()->device);
     stream->SetFrequency(rate);
     return Succeed();

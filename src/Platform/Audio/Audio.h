@@ -50,7 +50,8 @@ bool StreamFree(HSTREAM stream);
 // Starts a stream; restart moves it to its beginning first.
 bool ChannelPlay(HSTREAM stream, bool restart);
 
-// The current playback frequency in Hz (the file's sample rate until changed).
+// The current playback frequency in Hz: until changed, the file's sample rate
+// limited to 100..100000 Hz like every change.
 bool ChannelGetFrequency(HSTREAM stream, uint32_t* frequency);
 // Sets the playback frequency: -1 keeps the current one, 0 restores the
 // file's rate, other values are limited to 100..100000 Hz. Pitch follows.

@@ -9,7 +9,7 @@ namespace Audio {
 CStream::CStream(std::unique_ptr<IDecoder> decoder, bool loop)
     : m_decoder(std::move(decoder)),
       m_loop(loop),
-      m_frequency(m_decoder->Rate()),
+      m_frequency(std::clamp(m_decoder->Rate(), kMinFrequency, kMaxFrequency)),
       m_samples(kRingFrames * m_decoder->Channels()),
       m_sourceFrame(kRingFrames),
       m_chunk(kDecodeChunkFrames * m_decoder->Channels())
@@ -67,8 +67,9 @@ float CStream::Sample(uint64_t seq, uint32_t c) const
 
 void CStream::MixInto(float* out, size_t frames, uint32_t deviceRate)
 {
-    Fill(m_cursor);
+    // A new buffer starts here: nothing before it is needed any more.
     m_heardSeq = m_cursor;
+    Fill(m_cursor);
     if (m_cursor < m_end)
         m_heardPosition = m_sourceFrame[m_cursor % kRingFrames];
     else if (m_ended)

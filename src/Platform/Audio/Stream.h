@@ -9,6 +9,7 @@
 // (the audio system holds the device lock around every call).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -29,6 +30,8 @@ constexpr uint32_t kMaxFrequency = 100000;
 
 class CStream {
 public:
+    // Plays at the file's own rate, limited like every later rate change (a
+    // damaged header can claim billions of hertz).
     CStream(std::unique_ptr<IDecoder> decoder, bool loop);
 
     uint32_t BaseRate() const { return m_decoder->Rate(); }
@@ -36,7 +39,8 @@ public:
     uint64_t LengthFrames() const { return m_decoder->LengthFrames(); }
 
     uint32_t Frequency() const { return m_frequency; }
-    void SetFrequency(uint32_t frequency) { m_frequency = frequency; }
+    // Sets the playback frequency, limited to kMinFrequency..kMaxFrequency.
+    void SetFrequency(uint32_t frequency) { m_frequency = std::clamp(frequency, kMinFrequency, kMaxFrequency); }
 
     bool Playing() const { return m_playing; }
     void SetPlaying(bool playing) { m_playing = playing; }
@@ -56,7 +60,8 @@ private:
     // Decodes until the ring holds the frame with sequence number seq, or the data ends.
     bool Fill(uint64_t seq);
     // Frames the ring must keep from here on (older ones may be overwritten).
-    uint64_t OldestNeeded() const { return m_heardSeq < m_cursor ? m_heardSeq : m_cursor; }
+    // Never past the ring's end: a cursor that ran ahead needs nothing held.
+    uint64_t OldestNeeded() const { return std::min({m_heardSeq, m_cursor, m_end}); }
     const float* FrameAt(uint64_t seq) const { return &m_samples[(seq % kRingFrames) * Channels()]; }
     // Channel c of frame seq, or 0 when the ring does not hold it.
     float Sample(uint64_t seq, uint32_t c) const;

@@ -1,10 +1,12 @@
 // Ogg Vorbis decoding through libvorbisfile, reading through our byte source.
 // ov_pcm_total and ov_pcm_seek give the exact length and sample-exact seeks.
+// Files whose page structure is unsound never reach the library (OggPages.h).
 #include <vorbis/vorbisfile.h>
 
 #include <cstdio>
 
 #include "Platform/Audio/Decoder.h"
+#include "Platform/Audio/OggPages.h"
 
 namespace Audio {
 
@@ -38,6 +40,8 @@ public:
 
     bool Open()
     {
+        if (!OggPagesSound(*m_source) || m_source->Seek(0, SEEK_SET) != 0)
+            return false;
         const ov_callbacks callbacks = {ReadCallback, SeekCallback, nullptr, TellCallback};
         if (ov_open_callbacks(m_source.get(), &m_file, nullptr, 0, callbacks) != 0)
             return false;

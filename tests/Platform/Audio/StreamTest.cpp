@@ -33,20 +33,24 @@ std::vector<float> Mix(CStream& stream, size_t frames)
 
 // The heard position is the start of the last buffer handed over: after two
 // buffers it is one buffer's worth of source frames at the playback rate.
+// At 100 source frames per device frame one buffer runs far past the ring
+// (and past the end of the 88200-frame tone, which loops).
 TEST(Stream, HeardPositionFollowsThePlaybackFrequency)
 {
     ASSERT_EQ(Files().error, "");
     const struct {
-        uint32_t frequency;
+        uint32_t frequency, deviceRate;
         uint64_t expected;
-    } cases[] = {{44100, 1024}, {22050, 512}, {88200, 2048}, {11025, 256}};
+    } cases[] = {{44100, kDeviceRate, 1024}, {22050, kDeviceRate, 512}, {88200, kDeviceRate, 2048},
+                 {11025, kDeviceRate, 256},  {100000, 1000, 102400 - 88200}};
     for (const auto& c : cases) {
         CStream stream(OpenTone(Files().toneOgg.path), true);
         stream.SetFrequency(c.frequency);
         EXPECT_EQ(stream.PositionFrames(), 0u);
-        Mix(stream, 1024);
+        std::vector<float> out(2048);
+        stream.MixInto(out.data(), 1024, c.deviceRate);
         EXPECT_EQ(stream.PositionFrames(), 0u) << c.frequency;
-        Mix(stream, 1024);
+        stream.MixInto(out.data(), 1024, c.deviceRate);
         EXPECT_EQ(stream.PositionFrames(), c.expected) << c.frequency;
     }
 }

@@ -1,0 +1,272 @@
+// The Ogg page walk: page framing with checksums, then the stream rules.
+//
+// Sections: page framing | stream rules | the walk.
+#include "Platform/Audio/OggPages.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace Audio {
+
+namespace {
+
+// ---- Page framing -------------------------------------------------------------
+
+constexpr size_t kPageHeaderBytes = 27;
+constexpr size_t kMaxPageBytes = kPageHeaderBytes + 255 + 255 * 255;
+constexpr uint8_t kFlagContinued = 1;
+constexpr uint8_t kFlagFirst = 2;
+constexpr uint8_t kFlagLast = 4;
+
+// Ogg's CRC-32: polynomial 0x04C11DB7, not reflected, initial value 0.
+constexpr std::array<uint32_t, 256> MakeCrcTable()
+{
+    std::array<uint32_t, 256> table{};
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t r = i << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
+        table[i] = r;
+    }
+    return table;
+}
+constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
+
+uint32_t Le32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// The checksum of a page whose own checksum field counts as zero.
+uint32_t PageCrc(const uint8_t* page, size_t size)
+{
+    uint32_t crc = 0;
+    for (size_t i = 0; i < size; ++i) {
+        const uint8_t byte = (i >= 22 && i < 26) ? 0 : page[i];
+        crc = (crc << 8) ^ kCrcTable[(crc >> 24) ^ byte];
+    }
+    return crc;
+}
+
+struct OggPage {
+    uint8_t flags = 0;
+    int64_t granule = 0;
+    uint32_t serial = 0;
+    uint32_t sequence = 0;
+    uint32_t packetsEnded = 0;  // lacing values below 255
+    const uint8_t* body = nullptr;
+    size_t bodySize = 0;
+    bool afterDamage = false;   // bytes that were no page came just before it
+};
+
+// Hands out the pages of a source in order, skipping what is not a page.
+class CPageReader {
+public:
+    explicit CPageReader(CByteSource& source) : m_source(source), m_buffer(2 * kMaxPageBytes) {}
+
+    // The next page with a right checksum; false at the end of the data.
+    bool Next(OggPage& page)
+    {
+        for (;;) {
+            if (!m_end && m_size - m_pos < kMaxPageBytes)
+                Refill();
+            const size_t at = Find();
+            m_skipped |= at != m_pos;
+            if (at == m_size) {
+                m_pos = std::max(m_pos, m_size >= 3 ? m_size - 3 : 0);  // "OggS" may straddle the refill
+                if (m_end)
+                    return false;
+                Refill();
+                continue;
+            }
+            const size_t size = PageSizeAt(at);
+            if (size == 0 || at + size > m_size) {
+                if (m_end)
+                    return false;  // a truncated last page
+                m_pos = at;
+                Refill();
+                continue;
+            }
+            const uint8_t* p = &m_buffer[at];
+            if (p[4] != 0 || PageCrc(p, size) != Le32(p + 22)) {
+                m_pos = at + 1;  // not a page after all: look again one byte on
+                m_skipped = true;
+                continue;
+            }
+            Describe(p, size, page);
+            page.afterDamage = m_skipped;
+            m_skipped = false;
+            m_pos = at + size;
+            return true;
+        }
+    }
+
+private:
+    // Moves the unread bytes to the front and reads as much as fits.
+    void Refill()
+    {
+        std::memmove(m_buffer.data(), m_buffer.data() + m_pos, m_size - m_pos);
+        m_size -= m_pos;
+        m_pos = 0;
+        while (!m_end && m_size < m_buffer.size()) {
+            const size_t got = m_source.Read(m_buffer.data() + m_size, m_buffer.size() - m_size);
+            m_end = got == 0;
+            m_size += got;
+        }
+    }
+
+    // Offset of the next capture pattern "OggS", or m_size.
+    size_t Find() const
+    {
+        static const uint8_t kCapture[4] = {'O', 'g', 'g', 'S'};
+        const uint8_t* begin = m_buffer.data() + m_pos;
+        const uint8_t* end = m_buffer.data() + m_size;
+        return static_cast<size_t>(std::search(begin, end, kCapture, kCapture + 4) - m_buffer.data());
+    }
+
+    // Size of the page starting at `at`; 0 when its header is not all here yet.
+    size_t PageSizeAt(size_t at) const
+    {
+        if (m_size - at < kPageHeaderBytes)
+            return 0;
+        const uint8_t segments = m_buffer[at + 26];
+        if (m_size - at < kPageHeaderBytes + segments)
+            return 0;
+        size_t size = kPageHeaderBytes + segments;
+        for (size_t i = 0; i < segments; ++i)
+            size += m_buffer[at + kPageHeaderBytes + i];
+        return size;
+    }
+
+    static void Describe(const uint8_t* p, size_t size, OggPage& page)
+    {
+        page.flags = p[5];
+        page.granule = static_cast<int64_t>(uint64_t(Le32(p + 6)) | uint64_t(Le32(p + 10)) << 32);
+        page.serial = Le32(p + 14);
+        page.sequence = Le32(p + 18);
+        const uint8_t segments = p[26];
+        page.packetsEnded = 0;
+        for (size_t i = 0; i < segments; ++i)
+            page.packetsEnded += p[kPageHeaderBytes + i] < 255 ? 1 : 0;
+        page.body = p + kPageHeaderBytes + segments;
+        page.bodySize = size - kPageHeaderBytes - segments;
+    }
+
+    CByteSource& m_source;
+    std::vector<uint8_t> m_buffer;
+    size_t m_pos = 0;   // first unread byte
+    size_t m_size = 0;  // bytes held
+    bool m_end = false; // the source has no more
+    bool m_skipped = false; // bytes were skipped since the last page
+};
+
+// ---- Stream rules ---------------------------------------------------------------
+
+// More logical streams in one link than any real file multiplexes.
+constexpr size_t kMaxStreamsPerLink = 32;
+// A Vorbis stream's identification, comment and setup packets.
+constexpr uint32_t kVorbisHeaderPackets = 3;
+
+struct LogicalStream {
+    uint32_t serial = 0;
+    uint32_t nextSequence = 0;
+    int64_t granule = 0;        // the highest granule position so far
+    uint32_t headersLeft = 0;   // header packets still to end (Vorbis)
+    bool ended = false;
+};
+
+// The streams of the current link of a (possibly chained) file.
+class CLinkRules {
+public:
+    // False when the page breaks a rule.
+    bool Accept(const OggPage& page)
+    {
+        LogicalStream* stream = (page.flags & kFlagFirst) ? Announce(page) : Continue(page);
+        if (!stream)
+            return false;
+        if (page.granule != -1) {
+            if (page.granule < stream->granule)
+                return false;
+            if (stream->headersLeft > 0 && page.granule != 0)
+                return false;
+            stream->granule = page.granule;
+        }
+        stream->headersLeft -= std::min(stream->headersLeft, page.packetsEnded);
+        stream->ended = (page.flags & kFlagLast) != 0;
+        return true;
+    }
+
+private:
+    LogicalStream* Find(uint32_t serial)
+    {
+        for (LogicalStream& stream : m_streams)
+            if (stream.serial == serial)
+                return &stream;
+        return nullptr;
+    }
+
+    // A beginning-of-stream page: one more stream of this link, or the first
+    // of the next link once every stream of this one has ended.
+    LogicalStream* Announce(const OggPage& page)
+    {
+        if (m_linkHasData) {
+            if (!std::all_of(m_streams.begin(), m_streams.end(), [](const LogicalStream& s) { return s.ended; }))
+                return nullptr;
+            m_streams.clear();
+            m_linkHasData = false;
+        }
+        if ((page.flags & kFlagContinued) || Find(page.serial) || m_streams.size() >= kMaxStreamsPerLink)
+            return nullptr;
+        LogicalStream stream;
+        stream.serial = page.serial;
+        stream.nextSequence = page.sequence + 1;
+        static const uint8_t kVorbisId[7] = {1, 'v', 'o', 'r', 'b', 'i', 's'};
+        if (page.bodySize >= 7 && std::memcmp(page.body, kVorbisId, 7) == 0)
+            stream.headersLeft = kVorbisHeaderPackets;
+        m_streams.push_back(stream);
+        return &m_streams.back();
+    }
+
+    LogicalStream* Continue(const OggPage& page)
+    {
+        LogicalStream* stream = Find(page.serial);
+        if (!stream || stream->ended)
+            return nullptr;
+        // Pages follow each other, except where damaged bytes were skipped:
+        // libogg marks the lost pages as a hole, as it is made to.
+        const uint32_t gap = page.sequence - stream->nextSequence;
+        if (gap != 0 && !(page.afterDamage && gap < 0x80000000u))
+            return nullptr;
+        stream->nextSequence = page.sequence + 1;
+        m_linkHasData = true;
+        return stream;
+    }
+
+    std::vector<LogicalStream> m_streams;
+    bool m_linkHasData = false;  // a page other than a beginning-of-stream page was seen
+};
+
+} // namespace
+
+// ---- The walk -------------------------------------------------------------------
+
+bool OggPagesSound(CByteSource& source)
+{
+    if (source.Seek(0, SEEK_SET) != 0)
+        return false;
+    CPageReader reader(source);
+    CLinkRules rules;
+    OggPage page;
+    bool any = false;
+    while (reader.Next(page)) {
+        if (!rules.Accept(page))
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+} // namespace Audio

@@ -1,0 +1,31 @@
+// A check of an Ogg file's page structure, made before libvorbisfile sees the
+// file: libogg trusts the stream structure while seeking, and a file whose
+// pages break it (pages of a stream that was never announced, repeated or
+// missing pages) makes it move memory by a negative size.
+//
+// The walk finds pages the way libogg does (capture pattern and checksum;
+// bytes between pages are skipped) and holds every logical stream to the
+// rules below; a truncated last page simply ends the walk.
+#pragma once
+
+#include "Platform/Audio/ByteSource.h"
+
+namespace Audio {
+
+// Reads the source from its start and returns true when it holds at least
+// one Ogg page and its streams are sound:
+// - a stream starts with its beginning-of-stream page, and those pages come
+//   before any other page of their link;
+// - no page belongs to a stream that was not announced so, or that ended;
+// - page sequence numbers of a stream follow each other without gaps, but
+//   for a gap (forwards) where damaged bytes were skipped: a damaged file
+//   still plays, with a hole;
+// - granule positions of a stream never decrease (-1, "no packet ends here",
+//   aside), and a Vorbis stream's three header packets end on pages of
+//   granule position 0;
+// - a chained file starts a new link only after every stream of the
+//   previous link has ended (the last link may be cut short).
+// The read position is left anywhere.
+bool OggPagesSound(CByteSource& source);
+
+} // namespace Audio
