@@ -1,6 +1,6 @@
-// PNG through libpng's simplified interface and JPEG through libjpeg(-turbo),
-// both in memory. libjpeg's errors jump back to the caller (setjmp); its
-// warnings are dropped.
+// PNG through libpng (reading through its full interface, writing through the
+// simplified one) and JPEG through libjpeg(-turbo), both in memory. Both
+// libraries' errors jump back to the caller (setjmp); their warnings are dropped.
 #include "Img/ImgPngJpeg.h"
 
 #include <png.h>
@@ -21,28 +21,85 @@ bool ImgIsPng(const void* data, size_t size)
     return data && size >= 8 && std::memcmp(data, kSignature, 8) == 0;
 }
 
+namespace {
+
+// The bytes libpng reads from: a block of memory and how far it got.
+struct PngInput {
+    const uint8_t* data;
+    size_t size;
+    size_t pos;
+};
+
+void PngReadBytes(png_structp png, png_bytep out, size_t count)
+{
+    auto* in = static_cast<PngInput*>(png_get_io_ptr(png));
+    if (count > in->size - in->pos)
+        png_error(png, "truncated");
+    std::memcpy(out, in->data + in->pos, count);
+    in->pos += count;
+}
+
+// libpng prints its messages unless the handlers stop it; an error must not return.
+[[noreturn]] void PngFail(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void PngQuiet(png_structp, png_const_charp) {}
+
+// Samples are taken as stored: no gamma chunk (gAMA, sRGB, iCCP) changes them,
+// as texture loaders do. Everything becomes 8-bit B, G, R (, A): palettes and
+// low-bit grey are expanded, a transparency key becomes alpha, and 16-bit
+// samples v become round(v / 257), the nearest 8-bit value.
+bool DecodePng(png_structp png, png_infop info, CImgMem& out, uint64_t maxPixels, std::vector<png_bytep>& rows)
+{
+    // Objects that must survive a longjmp live outside this frame's locals.
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_read_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    const int colour = png_get_color_type(png, info);
+    const bool alpha = (colour & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
+    if (uint64_t(width) * height > maxPixels || !out.Create(alpha ? GR_FMT_ARGB8888 : GR_FMT_RGB888, width, height))
+        return false;
+    png_set_expand(png);  // palette to RGB, grey below 8 bits to 8, tRNS to alpha
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_bgr(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != size_t(width) * (alpha ? 4 : 3))
+        return false;
+    rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        rows[y] = out.Pixels() + size_t(y) * out.Pitch(0);
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    return true;
+}
+
+} // namespace
+
 bool ImgReadPng(const void* data, size_t size, CImgMem& out, uint64_t maxPixels)
 {
     out.Clear();
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!ImgIsPng(data, size) || !png_image_begin_read_from_memory(&image, data, size))
+    if (!ImgIsPng(data, size))
         return false;
-    const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-    image.format = alpha ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
-    const uint64_t pixels = uint64_t(image.width) * image.height;
-    if (pixels > maxPixels || !out.Create(alpha ? GR_FMT_ARGB8888 : GR_FMT_RGB888, image.width, image.height)) {
-        png_image_free(&image);
-        out.Clear();
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFail, PngQuiet);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
         return false;
     }
-    if (!png_image_finish_read(&image, nullptr, out.Pixels(), png_int_32(out.Pitch(0)), nullptr)) {
-        png_image_free(&image);
+    PngInput input{static_cast<const uint8_t*>(data), size, 0};
+    png_set_read_fn(png, &input, PngReadBytes);
+    std::vector<png_bytep> rows;
+    const bool decoded = DecodePng(png, info, out, maxPixels, rows);
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (!decoded)
         out.Clear();
-        return false;
-    }
-    return true;
+    return decoded;
 }
 
 bool ImgEncodePng(const uint8_t* samples, size_t pitch, uint32_t width, uint32_t height, int channels,

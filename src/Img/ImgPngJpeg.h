@@ -13,7 +13,8 @@ bool ImgIsPng(const void* data, size_t size);
 bool ImgIsJpeg(const void* data, size_t size);
 
 // Decoders: PNG gives "ARGB 8888" (any alpha or transparency key) or
-// "RGB 888"; JPEG gives "RGB 888" (grey and CMYK files are converted).
+// "RGB 888", samples as stored whatever gamma chunks say, 16-bit samples v
+// as round(v / 257); JPEG gives "RGB 888" (grey and CMYK files are converted).
 // False with `out` empty on damaged data or sizes beyond maxPixels.
 bool ImgReadPng(const void* data, size_t size, CImgMem& out, uint64_t maxPixels);
 bool ImgReadJpeg(const void* data, size_t size, CImgMem& out, uint64_t maxPixels);
