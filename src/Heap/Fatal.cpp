@@ -2,14 +2,16 @@
 #include "Heap/Fatal.h"
 
 #include <SDL.h>
-#include <pthread.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <new>
 
 #include "Heap/Heap.h"
@@ -18,14 +20,47 @@
 namespace {
 
 std::atomic<int> g_outOfMemoryEntered{0};
+std::atomic<long> g_outOfMemoryThread{0};  // the thread that reports
 std::atomic<bool> g_fatalError{false};
 std::atomic<FatalHook> g_fatalHook{nullptr};
+// Set aside at start-up and freed when memory runs out, so that the message
+// box (which allocates inside SDL and the windowing libraries) has room.
+std::atomic<void*> g_reserve{nullptr};
+constexpr size_t kReserveBytes = 256 * 1024;
+
+long ThisThread()
+{
+    return syscall(SYS_gettid);
+}
+
+// Standard error without stdio or allocation.
+void WriteStandardError(const char* text)
+{
+    for (size_t left = std::strlen(text); left > 0;) {
+        const ssize_t written = write(2, text, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        text += written;
+        left -= static_cast<size_t>(written);
+    }
+}
 
 void ShowErrorBox(const char* title, const char* text)
 {
-    // Also on standard error: headless runs have no screen to show a box on.
-    std::fprintf(stderr, "%s: %s\n", title, text);
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr);
+}
+
+// Step 2 of the path: the heap's blocks into "MemError.log" beside the program.
+void WriteBlockReport()
+{
+    char directory[4096];
+    char path[sizeof directory + 16];
+    ModuleDirectoryInto(directory, sizeof directory);
+    std::snprintf(path, sizeof path, "%s/MemError.log", directory);
+    CMemReportWriter report(path, false);
+    ProcessHeap().EnumBlocks(CMemReportWriter::Callback, &report);
 }
 
 void NewHandler()
@@ -37,20 +72,38 @@ void NewHandler()
 
 void FatalOutOfMemory(const char* file, int line)
 {
+    const long self = ThisThread();
     if (g_outOfMemoryEntered.exchange(1) != 0) {
+        // The report's own work ran out of memory and came back here: its
+        // text is on standard error already, so end now.
+        if (g_outOfMemoryThread.load() == self)
+            _exit(1);
         // Another thread is already reporting; this one stops here.
-        pthread_exit(reinterpret_cast<void*>(1));
+        FatalEndThread();
     }
-    const std::string directory = ModuleDirectory();
-    CMemReportWriter report(directory + "/MemError.log", false);
-    ProcessHeap().EnumBlocks(CMemReportWriter::Callback, &report);
+    g_outOfMemoryThread = self;
+    std::free(g_reserve.exchange(nullptr));
 
     char text[512];
     std::snprintf(text, sizeof text, "Out of memory\r\n%s(%d)\r\n", file ? file : "", line);
+    // Also on standard error, first: headless runs have no screen to show a
+    // box on, and the box is the step most likely to fail.
+    char echo[sizeof text + 16];
+    std::snprintf(echo, sizeof echo, "Error: %s\n", text);
+    WriteStandardError(echo);
+
+    WriteBlockReport();
     ShowErrorBox("Error", text);
     g_fatalError = true;
-    std::fflush(stderr);
     _exit(1);
+}
+
+void FatalEndThread()
+{
+    // The raw system call ends only this thread; pthread_exit would unwind
+    // (and load libgcc_s to do it, which needs memory).
+    for (;;)
+        syscall(SYS_exit, 1);
 }
 
 void FatalAssertStop(const char* expression, const char* file, int line)
@@ -78,32 +131,50 @@ void SetFatalHook(FatalHook hook)
 
 void InstallOutOfMemoryHandler()
 {
+    if (!g_reserve.load())
+        g_reserve = std::malloc(kReserveBytes);
     std::set_new_handler(NewHandler);
+}
+
+bool ModuleDirectoryInto(char* out, size_t size)
+{
+    out[0] = '\0';
+    const ssize_t length = size > 1 ? readlink("/proc/self/exe", out, size - 1) : -1;
+    if (length <= 0 || static_cast<size_t>(length) >= size - 1) {
+        out[0] = '\0';
+        LogPrintW(LOG_ERROR, "GetModuleName() failed %#x", static_cast<unsigned>(length < 0 ? errno : ENAMETOOLONG));
+        return false;
+    }
+    out[length] = '\0';
+    if (char* slash = std::strrchr(out, '/'))
+        *(slash == out ? slash + 1 : slash) = '\0';
+    return true;
 }
 
 std::string ModuleDirectory()
 {
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) {
-        LogPrintW(LOG_ERROR, "GetModuleName() failed %#x", static_cast<unsigned>(ec.value()));
-        return {};
-    }
-    return exe.parent_path().string();
+    char directory[4096];
+    ModuleDirectoryInto(directory, sizeof directory);
+    return directory;
 }
 
 void HeapReportAtExit()
 {
     if (!FatalErrorFlag()) {
-        CMemReportWriter report(ModuleDirectory() + "/MemLeak.log", true);
+        CMemReportWriter report((ModuleDirectory() + "/MemLeak.log").c_str(), true);
         ProcessHeap().EnumBlocks(CMemReportWriter::Callback, &report);
     }
 }
 
+CMemReportWriter::CMemReportWriter(const char* path, bool interactive) : m_interactive(interactive)
+{
+    std::snprintf(m_path, sizeof m_path, "%s", path);
+}
+
 CMemReportWriter::~CMemReportWriter()
 {
-    if (m_file)
-        std::fclose(m_file);
+    if (m_fd >= 0)
+        close(m_fd);
 }
 
 void CMemReportWriter::Callback(void* context, void* block, size_t size, const char* file, int line)
@@ -115,15 +186,15 @@ void CMemReportWriter::Write(void* block, size_t size, const char* file, int lin
 {
     if (!m_triedCreate) {
         m_triedCreate = true;
-        m_file = std::fopen(m_path.c_str(), "wb");
-        if (!m_file)
-            LogPrint(LOG_ERROR, "Unable to create file '%s' (%u)", m_path.c_str(), static_cast<unsigned>(errno));
+        m_fd = open(m_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (m_fd < 0)
+            LogPrint(LOG_ERROR, "Unable to create file '%s' (%u)", m_path, static_cast<unsigned>(errno));
     }
     char text[1024];
-    std::snprintf(text, sizeof text, "offset %p size %u %s:%d\r\n", block, static_cast<unsigned>(size),
-                  file ? file : "", line);
-    if (m_file)
-        std::fputs(text, m_file);
+    const int length = std::snprintf(text, sizeof text, "offset %p size %u %s:%d\r\n", block,
+                                     static_cast<unsigned>(size), file ? file : "", line);
+    if (m_fd >= 0 && length > 0)
+        (void)!write(m_fd, text, std::min(static_cast<size_t>(length), sizeof text - 1));
     if (!m_interactive)
         return;
     if (!m_boxesShown) {

@@ -46,7 +46,7 @@ TEST(Heap, ReportWriterWritesOneLinePerBlock)
     TestSupport::TempDir dir;
     const std::string path = (dir / "MemLeak.log").string();
     {
-        CMemReportWriter writer(path, false);
+        CMemReportWriter writer(path.c_str(), false);
         writer.Write(reinterpret_cast<void*>(0x1000), 24, "a.cpp", 7);
         writer.Write(reinterpret_cast<void*>(0x2000), 8, "b.cpp", 9);
     }
