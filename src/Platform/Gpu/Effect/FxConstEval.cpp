@@ -51,8 +51,12 @@ private:
         return true;
     }
 
+    // Element-wise arithmetic; a single value pairs with every element of the
+    // other side. An empty side (`{}`) has nothing to pair with.
     static bool Combine(std::vector<float>& left, const std::vector<float>& right, char op)
     {
+        if (left.empty() || right.empty())
+            return false;
         if (left.size() != right.size() && left.size() != 1 && right.size() != 1)
             return false;
         const size_t n = std::max(left.size(), right.size());
