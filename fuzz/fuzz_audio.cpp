@@ -22,6 +22,21 @@ void DecodeSome(Audio::IDecoder& decoder, uint64_t limit)
 
 } // namespace
 
+// libvorbisfile 1.3.7 leaks a small block (8 bytes for a file of two logical
+// streams) inside ov_open_callbacks when it refuses certain files; the block
+// never reaches us, so our cleanup cannot free it. The suppression names the
+// library's entry point, which only a full unwind sees: the library is built
+// without frame pointers.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:ov_open_callbacks\n";
+}
+
+extern "C" const char* __asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     int error = 0;

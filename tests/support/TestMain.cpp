@@ -22,7 +22,11 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libdbus-1\n"
            "leak:libX11\n"
            "leak:swrast_dri\n"
-           "leak:libLLVM\n";
+           "leak:libLLVM\n"
+           // libvorbisfile leaks a small block inside ov_open_callbacks when it
+           // refuses certain files (see fuzz/fuzz_audio.cpp); with the fast
+           // unwinding of the tests only the library itself can be named.
+           "leak:libvorbisfile.so\n";
 }
 
 int main(int argc, char** argv)
