@@ -37,9 +37,12 @@ function(showrunner_test name)
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE showrunner_testsupport ${ARG_LIBS} GTest::gtest GTest::gmock)
+  # NO_PRETTY_VALUES: CTest names are the test names (with the suites' name
+  # generators), without "# GetParam() = <bytes>" dumps of the parameters.
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-    DISCOVERY_TIMEOUT 60)
+    DISCOVERY_TIMEOUT 60
+    NO_PRETTY_VALUES)
 endfunction()
 
 # showrunner_bench(NAME SOURCES file... [LIBS lib...])

@@ -88,6 +88,7 @@ TEST(GpuProgram, ReportsCompileErrors)
 struct SFormatCase {
     Gpu::EFormat format;
     int bytesPerPixel;
+    const char* name;
 };
 
 class GpuFormat : public testing::TestWithParam<SFormatCase> {};
@@ -118,13 +119,15 @@ TEST_P(GpuFormat, UploadReadBackRoundTrip)
         EXPECT_EQ(0, std::memcmp(&pixels[y * width * c.bytesPerPixel], &source[y * pitch], width * c.bytesPerPixel)) << "row " << y;
 }
 
+// Each case named by its format (the name of the enumerator).
+#define FORMAT_CASE(format, bytes) SFormatCase{Gpu::EFormat::format, bytes, #format}
 INSTANTIATE_TEST_SUITE_P(Formats, GpuFormat,
-                         testing::Values(SFormatCase{Gpu::EFormat::A8R8G8B8, 4}, SFormatCase{Gpu::EFormat::A4R4G4B4, 2},
-                                         SFormatCase{Gpu::EFormat::A1R5G5B5, 2}, SFormatCase{Gpu::EFormat::A2R10G10B10, 4},
-                                         SFormatCase{Gpu::EFormat::R8G8B8, 3}, SFormatCase{Gpu::EFormat::R5G6B5, 2},
-                                         SFormatCase{Gpu::EFormat::R32F, 4}, SFormatCase{Gpu::EFormat::A8L8, 2},
-                                         SFormatCase{Gpu::EFormat::L8, 1}, SFormatCase{Gpu::EFormat::A8, 1},
-                                         SFormatCase{Gpu::EFormat::V8U8, 2}));
+                         testing::Values(FORMAT_CASE(A8R8G8B8, 4), FORMAT_CASE(A4R4G4B4, 2), FORMAT_CASE(A1R5G5B5, 2),
+                                         FORMAT_CASE(A2R10G10B10, 4), FORMAT_CASE(R8G8B8, 3), FORMAT_CASE(R5G6B5, 2),
+                                         FORMAT_CASE(R32F, 4), FORMAT_CASE(A8L8, 2), FORMAT_CASE(L8, 1),
+                                         FORMAT_CASE(A8, 1), FORMAT_CASE(V8U8, 2)),
+                         [](const testing::TestParamInfo<SFormatCase>& info) { return std::string(info.param.name); });
+#undef FORMAT_CASE
 
 TEST(GpuTexture, RefusesUnusableRequests)
 {
