@@ -20,6 +20,8 @@ constexpr size_t kMaxPageBytes = kPageHeaderBytes + 255 + 255 * 255;
 constexpr uint8_t kFlagContinued = 1;
 constexpr uint8_t kFlagFirst = 2;
 constexpr uint8_t kFlagLast = 4;
+// Capture patterns with a wrong checksum that a damaged file may hold.
+constexpr size_t kMaxFalseStarts = 1024;
 
 // Ogg's CRC-32: polynomial 0x04C11DB7, not reflected, initial value 0.
 constexpr std::array<uint32_t, 256> MakeCrcTable()
@@ -67,7 +69,8 @@ class CPageReader {
 public:
     explicit CPageReader(CByteSource& source) : m_source(source), m_buffer(2 * kMaxPageBytes) {}
 
-    // The next page with a right checksum; false at the end of the data.
+    // The next page with a right checksum; false at the end of the data, or
+    // when the data holds too many capture patterns that start no page.
     bool Next(OggPage& page)
     {
         for (;;) {
@@ -94,6 +97,12 @@ public:
             if (p[4] != 0 || PageCrc(p, size) != Le32(p + 22)) {
                 m_pos = at + 1;  // not a page after all: look again one byte on
                 m_skipped = true;
+                // Each false start costs a checksum over up to 64 KiB: a file
+                // made of them would take minutes to walk.
+                if (++m_falseStarts > kMaxFalseStarts) {
+                    m_gaveUp = true;
+                    return false;
+                }
                 continue;
             }
             Describe(p, size, page);
@@ -103,6 +112,8 @@ public:
             return true;
         }
     }
+
+    bool GaveUp() const { return m_gaveUp; }
 
 private:
     // Moves the unread bytes to the front and reads as much as fits.
@@ -161,6 +172,8 @@ private:
     size_t m_size = 0;  // bytes held
     bool m_end = false; // the source has no more
     bool m_skipped = false; // bytes were skipped since the last page
+    size_t m_falseStarts = 0;
+    bool m_gaveUp = false;
 };
 
 // ---- Stream rules ---------------------------------------------------------------
@@ -266,7 +279,7 @@ bool OggPagesSound(CByteSource& source)
             return false;
         any = true;
     }
-    return any;
+    return any && !reader.GaveUp();
 }
 
 } // namespace Audio

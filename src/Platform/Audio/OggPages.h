@@ -24,7 +24,8 @@ namespace Audio {
 //   aside), and a Vorbis stream's three header packets end on pages of
 //   granule position 0;
 // - a chained file starts a new link only after every stream of the
-//   previous link has ended (the last link may be cut short).
+//   previous link has ended (the last link may be cut short);
+// - no more than 1024 capture patterns start no page (each costs a checksum).
 // The read position is left anywhere.
 bool OggPagesSound(CByteSource& source);
 

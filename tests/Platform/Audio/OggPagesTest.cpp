@@ -79,6 +79,16 @@ std::vector<Page> Pages(const std::string& file)
     return pages;
 }
 
+// Something that looks like a page of 200 bytes until its checksum is checked.
+std::string FalseStarts(size_t count)
+{
+    const std::string one = "OggS" + std::string(22, '\0') + "\x01\xC8" + std::string(200, 'z');
+    std::string all;
+    for (size_t i = 0; i < count; ++i)
+        all += one;
+    return all;
+}
+
 std::string Join(const std::vector<Page>& pages)
 {
     std::string file;
@@ -165,6 +175,7 @@ TEST_F(OggPages, SoundFilesPassAndOpen)
         {"chained, the second link cut short", m_chirp + m_tone.substr(0, m_tone.size() - 500)},
         {"junk before the first page", std::string(300, 'x') + m_chirp},
         {"a damaged page in the middle", damaged},
+        {"a hundred false capture patterns at the end", m_chirp + FalseStarts(100)},
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(Sound(c.bytes)) << c.name;
@@ -209,6 +220,8 @@ TEST_F(OggPages, BrokenStreamStructureIsRefused)
     std::vector<Page> first = m_pages;
     first.pop_back();
     EXPECT_FALSE(Sound(Join(first) + m_tone));
+    // Each false start costs a checksum: thousands of them are refused.
+    EXPECT_FALSE(Sound(m_chirp + FalseStarts(2000)));
     EXPECT_FALSE(Sound(""));
     EXPECT_FALSE(Sound(std::string(5000, 'a')));
 }
