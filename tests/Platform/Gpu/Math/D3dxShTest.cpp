@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <string>
 
 #include "Platform/Gpu/Math/D3dxMath.h"
 #include "Platform/Gpu/Math/D3dxSh.h"
@@ -353,7 +354,8 @@ TEST_P(ShOrders, ProjectingACubeMapOfABandLimitedFunctionGivesItsCoefficients)
         EXPECT_NEAR(g[i], 0.0f, 1e-3f) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders2To6, ShOrders, testing::Values(2u, 3u, 4u, 5u, 6u));
+INSTANTIATE_TEST_SUITE_P(Orders2To6, ShOrders, testing::Values(2u, 3u, 4u, 5u, 6u),
+                         [](const auto& info) { return "Order" + std::to_string(info.param); });
 
 TEST(D3dxSh, CubeMapFacesFollowDirect3D)
 {
