@@ -29,6 +29,23 @@ bool SceneNamesMatch(std::string_view a, std::string_view b)
     return Str::EqualsNoCase(a, b);
 }
 
+std::string SceneCheckMessage(const SceneCheckResult& result, std::string_view fileName)
+{
+    const std::string name(fileName);
+    switch (result.status) {
+    case ESceneCheck::BadSignature:
+        return LogFormat("Scene file %S has incorrect file signature!", name.c_str());
+    case ESceneCheck::BadVersion:
+        return LogFormat("Scene file %S has incorrect version %u!  The current version is %u.", name.c_str(),
+                         result.version, kSceneVersion);
+    case ESceneCheck::Damaged:
+        return LogFormat("Scene file %S is damaged: %s", name.c_str(), result.reason.c_str());
+    case ESceneCheck::Ok:
+        break;
+    }
+    return std::string();
+}
+
 void CSceneImage::Reset()
 {
     m_bytes.assign(kSceneHeaderSize, 0);
@@ -40,20 +57,9 @@ bool CSceneImage::Install(std::vector<uint8_t> bytes, std::string_view fileName)
 {
     Reset();
     const SceneCheckResult check = SceneCheckImage(bytes.data(), bytes.size());
-    const std::string name(fileName);
-    switch (check.status) {
-    case ESceneCheck::BadSignature:
-        LogPrintW(LOG_ERROR, "Scene file %S has incorrect file signature!", name.c_str());
+    if (check.status != ESceneCheck::Ok) {
+        LogPrintW(LOG_ERROR, "%s", SceneCheckMessage(check, fileName).c_str());
         return false;
-    case ESceneCheck::BadVersion:
-        LogPrintW(LOG_ERROR, "Scene file %S has incorrect version %u!  The current version is %u.", name.c_str(),
-                  check.version, kSceneVersion);
-        return false;
-    case ESceneCheck::Damaged:
-        LogPrintW(LOG_ERROR, "Scene file %S is damaged: %s", name.c_str(), check.reason.c_str());
-        return false;
-    case ESceneCheck::Ok:
-        break;
     }
     m_bytes = std::move(bytes);
     m_meshCount = check.meshCount;

@@ -38,6 +38,8 @@ struct SceneCheckResult {
 
 // Checks a plain image without keeping it.
 SceneCheckResult SceneCheckImage(const uint8_t* bytes, size_t size);
+// The message a refused image is reported with (empty for Ok).
+std::string SceneCheckMessage(const SceneCheckResult& result, std::string_view fileName);
 
 class CSceneImage {
 public:
