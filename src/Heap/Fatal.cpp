@@ -52,7 +52,8 @@ void ShowErrorBox(const char* title, const char* text)
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr);
 }
 
-// Step 2 of the path: the heap's blocks into "MemError.log" beside the program.
+// The block report of the out-of-memory path: the heap's blocks into
+// "MemError.log" beside the program (the release heap lists none).
 void WriteBlockReport()
 {
     char directory[4096];
