@@ -24,13 +24,8 @@ constexpr float kWaterDefaultWindX = 29.409475f;
 constexpr float kWaterDefaultWindY = 9.802177f;
 constexpr float kWaterDefaultChoppiness = 0.15f;
 
-// One patch vertex: 32 bytes, as the patch geometry declares it.
-struct WaterVertex {
-    FxVec3 position;
-    FxVec3 normal;
-    float u, v;
-};
-static_assert(sizeof(WaterVertex) == 32);
+// One patch vertex, as the patch geometry declares it.
+using WaterVertex = FxMeshVertex;
 
 using WaterComplex = std::complex<float>;
 

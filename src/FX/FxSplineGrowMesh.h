@@ -16,12 +16,8 @@ constexpr uint32_t kSplineGrowDefaultV = 96;
 constexpr uint32_t kSplineGrowMaxU = 256;
 constexpr uint32_t kSplineGrowMaxVertices = 65536;
 
-struct SplineGrowVertex {
-    FxVec3 position;
-    FxVec3 normal;
-    float u, v;  // around, along
-};
-static_assert(sizeof(SplineGrowVertex) == 32);
+// Texture coordinate (u, v) = (around, along).
+using SplineGrowVertex = FxMeshVertex;
 
 struct SplineGrowSweep {
     std::vector<SplineGrowVertex> vertices;  // u * v

@@ -33,3 +33,12 @@ inline FxVec3 Normalise(FxVec3 a)
 }
 
 inline bool IsFinite(FxVec3 a) { return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z); }
+
+// A mesh vertex of position, normal and one texture coordinate: 32 bytes, the
+// layout of the water patch and of the spline-grow sweeps.
+struct FxMeshVertex {
+    FxVec3 position;
+    FxVec3 normal;
+    float u, v;
+};
+static_assert(sizeof(FxMeshVertex) == 32);
