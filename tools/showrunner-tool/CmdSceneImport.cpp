@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "Commands.h"
+#include "SceneCommands.h"
 #include "SceneImport.h"
 
 namespace {
