@@ -70,6 +70,18 @@ public:
                    {{"componentType", 5123}, {"type", "SCALAR"}, {"count", values.size()}});
     }
     json& Doc() { return m_doc; }
+    // The binary form: the JSON chunk, then the buffer as the BIN chunk.
+    std::string Binary()
+    {
+        m_doc["buffers"] = json::array({{{"byteLength", m_buffer.size()}}});
+        std::string text = m_doc.dump();
+        while (text.size() % 4)
+            text.push_back(' ');
+        const auto word = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+        const std::string chunks = word(uint32_t(text.size())) + "JSON" + text + word(uint32_t(m_buffer.size())) +
+                                   std::string("BIN\0", 4) + m_buffer;
+        return "glTF" + word(2) + word(uint32_t(12 + chunks.size())) + chunks;
+    }
     std::string Text()
     {
         m_doc["buffers"] = json::array(
@@ -95,7 +107,7 @@ private:
 
 // Parent (animated LINEAR) with Box (mesh, textured material) and Paths (a
 // line strip and a line loop); Stepper (STEP); Cam (CUBICSPLINE translation).
-std::string SampleGltf()
+std::string SampleGltf(bool binary = false)
 {
     CGltf g;
     const int position = g.Floats({0, 0, 0, 1, 0, 0, 0, 1, 0}, "VEC3", true);
@@ -134,7 +146,7 @@ std::string SampleGltf()
                         {"samplers", {{{"input", times3}, {"output", parentT}, {"interpolation", "LINEAR"}},
                                       {{"input", times2}, {"output", stepT}, {"interpolation", "STEP"}},
                                       {{"input", times2}, {"output", cubicT}, {"interpolation", "CUBICSPLINE"}}}}}};
-    return g.Text();
+    return binary ? g.Binary() : g.Text();
 }
 
 CSceneImage LoadScene(const fs::path& file)
@@ -262,6 +274,21 @@ TEST(SceneTool, BakesWorldTracksInZUpAndResamplesStepAndCubic)
     EXPECT_EQ(paths.Spline(1).KnotCount(), 4u);
     EXPECT_FLOAT_EQ(paths.Spline(0).Knot(2, 2), 1);  // (1, 1, 0) y-up
     EXPECT_FLOAT_EQ(paths.Spline(0).Knot(2, 1), 0);
+}
+
+TEST(SceneTool, BinaryGltfGivesTheSameScene)
+{
+    TempDir dir;
+    TestSupport::WriteFile(dir / "model.gltf", SampleGltf());
+    TestSupport::WriteFile(dir / "model.glb", SampleGltf(true));
+    TestSupport::WriteFile(dir / "checker.png", "x");
+    for (const char* name : {"model.gltf", "model.glb"}) {
+        const CommandResult result = Tool({"scene", "import", (dir / name).string(), (dir / (std::string(name) + ".ds2")).string()});
+        ASSERT_EQ(result.exitCode, 0) << name << ": " << result.errors;
+    }
+    const CSceneImage text = LoadScene(dir / "model.gltf.ds2"), binary = LoadScene(dir / "model.glb.ds2");
+    EXPECT_EQ(text.Bytes(), binary.Bytes());
+    ExpectPosition(binary.FindNode("Stepper"), 1.01f, 3, 0, 0);  // animation read from the BIN chunk
 }
 
 TEST(SceneTool, ImportsObjTrianglesAndPolylines)
@@ -456,4 +483,72 @@ TEST(SceneTool, InfoReportsTheLoadersMessages)
     }
     EXPECT_EQ(Tool({"scene", "info"}).exitCode, 2);
     EXPECT_EQ(Tool({"scene", "info", "--help"}).exitCode, 0);
+}
+
+TEST(SceneTool, TransferIsComputedCompressedAndReconstructs)
+{
+    TempDir dir;
+    // A floor with a box standing on it (top and bottom faces only), y-up.
+    TestSupport::WriteFile(dir / "box.obj",
+                           "mtllib box.mtl\nusemtl white\n"
+                           "v -4 0 -4\nv 4 0 -4\nv 4 0 4\nv -4 0 4\n"
+                           "v -1 0.001 -1\nv 1 0.001 -1\nv 1 0.001 1\nv -1 0.001 1\n"
+                           "v -1 2 -1\nv 1 2 -1\nv 1 2 1\nv -1 2 1\nvn 0 1 0\nvn 0 -1 0\n"
+                           "f 4//1 3//1 2//1 1//1\nf 9//1 12//1 11//1 10//1\nf 5//2 6//2 7//2 8//2\n");
+    TestSupport::WriteFile(dir / "box.mtl", "newmtl white\nKd 1 1 1\n");
+    const CommandResult result =
+        Tool({"scene", "import", (dir / "box.obj").string(), (dir / "box.ds2").string(), "--prt", "3", "--basis", "8"});
+    ASSERT_EQ(result.exitCode, 0) << result.errors;
+    const CSceneImage image = LoadScene(dir / "box.ds2");
+    SceneNode model;
+    for (uint32_t c = 0; c < image.Root().ChildCount(); ++c)
+        if (image.Root().Child(c).IsModel())
+            model = image.Root().Child(c);
+    ASSERT_TRUE(model);
+    const SceneTransfer transfer = model.Transfer();
+    ASSERT_TRUE(transfer);
+    ASSERT_EQ(transfer.Order(), 3u);
+    ASSERT_EQ(transfer.BasisCount(), 8u);
+    ASSERT_EQ(transfer.FloatCount(), 9u * 3 * 9);
+    EXPECT_STREQ(image.Material(0).EffectFile(), "showrunner_prt_colour.fx");
+    const CommandResult fx = Tool({"fx", (dir / "showrunner_prt_colour.fx").string()});
+    EXPECT_EQ(fx.exitCode, 0) << fx.output << fx.errors;
+
+    const SceneMesh mesh = image.Mesh(model.MeshIndex(0));
+    // Position, normal, colour, texture coordinates, then 8 weights in sets 1 to 4.
+    ASSERT_EQ(mesh.VertexFlags(), SCENE_VF_POSITION | SCENE_VF_NORMAL | SCENE_VF_COLOR | SceneTexCoordFlag(5));
+    bool sawTop = false, sawBottom = false;
+    for (uint32_t v = 0; v < mesh.VertexCount(); ++v) {
+        const uint8_t* vertex = mesh.VertexData() + size_t(v) * mesh.Stride();
+        float weights[8];
+        std::memcpy(weights, vertex + 36, sizeof weights);
+        float red[9];  // the red run of mean + weighted basis
+        for (unsigned j = 0; j < 9; ++j) {
+            red[j] = transfer.Float(j);
+            for (unsigned b = 0; b < 8; ++b)
+                red[j] += weights[b] * transfer.Float((b + 1) * 27 + j);
+        }
+        const float z = mesh.Lead(v, 2);
+        if (std::fabs(z - 2) < 1e-4f) {
+            // Nothing above the box's top: (1/π)∫ Y cosθ over the upper hemisphere.
+            sawTop = true;
+            EXPECT_NEAR(red[0], 0.282095f, 0.006f);
+            EXPECT_NEAR(red[2], 0.325735f, 0.006f);  // Y_10: z is up
+            EXPECT_NEAR(red[6], 0.157696f, 0.006f);  // Y_20
+            EXPECT_NEAR(red[1], 0.0f, 0.006f);
+        } else if (std::fabs(z - 0.001f) < 1e-4f) {
+            // The box's bottom faces the floor: everything it sees is shadowed.
+            sawBottom = true;
+            EXPECT_NEAR(red[0], 0.0f, 0.003f);
+        }
+    }
+    EXPECT_TRUE(sawTop);
+    EXPECT_TRUE(sawBottom);
+
+    const CommandResult bad =
+        Tool({"scene", "import", (dir / "box.obj").string(), (dir / "bad.ds2").string(), "--prt", "7", "--basis", "2"});
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_NE(bad.errors.find("--prt takes an order from 2 to 6"), std::string::npos) << bad.errors;
+    EXPECT_EQ(Tool({"scene", "import", (dir / "box.obj").string(), (dir / "bad.ds2").string(), "--prt", "3"}).exitCode,
+              2);
 }

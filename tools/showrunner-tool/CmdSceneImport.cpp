@@ -1,15 +1,18 @@
 // showrunner-tool scene import MODEL OUT.ds2: turns a glTF 2.0 or OBJ model
 // into a version-11 scene file with its textures and effects beside it.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
-#include "SceneCommands.h"
+#include "Commands.h"
 #include "SceneImport.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: showrunner-tool scene import MODEL OUT.ds2 [--effect FILE.fx] [--compress]\n"
+    "                                    [--prt ORDER --basis P]\n"
     "\n"
     "Reads MODEL (glTF 2.0 .gltf/.glb, or .obj) and writes the scene file OUT.ds2,\n"
     "version 11, with every texture and effect it names beside it under their bare\n"
@@ -35,6 +38,18 @@ const char kUsage[] =
     "                    lit effects showrunner_lit.fx (textured) and\n"
     "                    showrunner_lit_colour.fx (untextured materials)\n"
     "  --compress        stores the image compressed behind its size\n"
+    "  --prt ORDER --basis P\n"
+    "                    precomputes diffuse shadowed radiance transfer per vertex\n"
+    "                    (spherical-harmonic ORDER 2-6, self-shadowing of each\n"
+    "                    model by ray casting, the vertex colour as albedo) and\n"
+    "                    compresses it per model into a mean and P (1-8) basis\n"
+    "                    vectors: the model's transfer record, and P weights per\n"
+    "                    vertex in texture-coordinate sets 1 and up (set 0 keeps\n"
+    "                    the first coordinates; further sets are dropped). Without\n"
+    "                    --effect the materials name showrunner_prt.fx or\n"
+    "                    showrunner_prt_colour.fx, written beside OUT, which light\n"
+    "                    each vertex from the constants the model node sets\n"
+    "                    (\"prt\", \"prtb\"..\"prtg\") once a script applies light\n"
     "Exits with 1 and one line on standard error when the model cannot be read\n"
     "or the scene cannot carry it; warnings do not stop the import.\n";
 
@@ -51,6 +66,15 @@ int CmdSceneImport(const ToolArgs& args)
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--effect" && i + 1 < args.size()) {
             options.effect = args[++i];
+        } else if ((args[i] == "--prt" || args[i] == "--basis") && i + 1 < args.size()) {
+            char* end = nullptr;
+            const unsigned long value = std::strtoul(args[i + 1].c_str(), &end, 10);
+            if (!end || *end || args[i + 1].empty()) {
+                std::fputs(kUsage, stderr);
+                return 2;
+            }
+            (args[i] == "--prt" ? options.prtOrder : options.prtBasis) = unsigned(std::min(value, 1000ul));
+            ++i;
         } else if (args[i] == "--compress") {
             options.compress = true;
         } else if (args[i].rfind("--", 0) == 0) {
@@ -61,6 +85,10 @@ int CmdSceneImport(const ToolArgs& args)
         }
     }
     if (positional.size() != 2) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    if ((options.prtOrder != 0) != (options.prtBasis != 0)) {
         std::fputs(kUsage, stderr);
         return 2;
     }

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "SceneCommands.h"
+#include "Commands.h"
 #include "Scene/SceneFile.h"
 
 namespace {

@@ -24,6 +24,7 @@
 #include "Scene/SceneFile.h"
 #include "SceneBake.h"
 #include "SceneGltf.h"
+#include "ScenePrt.h"
 
 namespace fs = std::filesystem;
 
@@ -234,9 +235,10 @@ bool CImporter::Materials()
         if (!customEffect.empty() && material.GetTexture(aiTextureType_NORMALS, 0, &path) == AI_SUCCESS &&
             Texture(path, texture))
             record.textures.push_back(texture);
+        const bool prt = m_options.prtOrder != 0;
         record.effectFile = !customEffect.empty() ? customEffect
-                            : record.textures.empty() ? kDefaultColourEffectFile
-                                                      : kDefaultEffectFile;
+                            : record.textures.empty() ? (prt ? kPrtColourEffectFile : kDefaultColourEffectFile)
+                                                      : (prt ? kPrtEffectFile : kDefaultEffectFile);
         m_effectsUsed.insert(record.effectFile);
         m_data.materials.push_back(record);
     }
@@ -443,9 +445,11 @@ bool CImporter::WriteFiles(const SceneData& scene)
             return Fail("scene import: cannot copy " + m_options.effect + " beside the scene");
         return true;
     }
+    const bool prt = m_options.prtOrder != 0;
     for (bool textured : {true, false}) {
-        const std::string name = textured ? kDefaultEffectFile : kDefaultColourEffectFile;
-        const std::string text = DefaultEffectText(textured);
+        const std::string name = prt ? (textured ? kPrtEffectFile : kPrtColourEffectFile)
+                                     : (textured ? kDefaultEffectFile : kDefaultColourEffectFile);
+        const std::string text = prt ? PrtEffectText(textured, m_options.prtBasis) : DefaultEffectText(textured);
         if (m_effectsUsed.count(name) && !WriteBytes(m_outDir / name, text.data(), text.size()))
             return Fail("scene import: cannot write " + (m_outDir / name).string());
     }
@@ -462,6 +466,11 @@ bool CImporter::Run()
     m_data.root.emplace();
     if (!Node(m_scene->mRootNode, *m_data.root, 1))
         return false;
+    if (m_options.prtOrder) {
+        std::string error;
+        if (!ComputeTransfer(m_data, m_options.prtOrder, m_options.prtBasis, &error))
+            return Fail("scene import: " + error);
+    }
     return WriteFiles(m_data);
 }
 

@@ -24,5 +24,10 @@ bool ImportScene(const ImportOptions& options, std::string* error);
 extern const char kDefaultEffectFile[];          // textured: diffuse texture x vertex colour
 extern const char kDefaultColourEffectFile[];    // untextured: vertex colour
 std::string DefaultEffectText(bool textured);
+// The transfer effects written for --prt without --effect: weights read from
+// texture-coordinate sets 1 and up.
+extern const char kPrtEffectFile[];
+extern const char kPrtColourEffectFile[];
+std::string PrtEffectText(bool textured, unsigned basis);
 
 } // namespace SceneImport
