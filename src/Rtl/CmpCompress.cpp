@@ -21,6 +21,9 @@ constexpr int kMaxMatch = kMaxLengthValue + kMinMatch;
 // every length beyond the decoder's table costs it one more record to scan.
 constexpr int kMaxCodeBits = 15;
 constexpr size_t kBlockUnits = 16;  // 16 x 4096 symbols, the largest block
+// A block split must save this many bits: every block costs the decoder two
+// fresh decoding tables.
+constexpr size_t kSplitPenalty = 4096;
 
 // Which length code covers value (match length less the minimum).
 int LengthCode(int value)
@@ -89,66 +92,111 @@ struct BlockCode {
     void Put(CmpBitWriter& out, size_t symbol) const { out.Write(codes[symbol], lengths[symbol]); }
 };
 
-// Sends a code description: the alphabet size, then the lengths from the
-// highest symbol down as (length, repeat) bytes, split into runs of equal
-// lengths so that the bytes' codes cost the fewest bits.
-void PutDescription(CmpBitWriter& out, const BlockCode& code)
-{
-    const size_t n = code.sent;
-    const FixedCode& fixed = Fixed();
-    std::vector<uint8_t> order(n);  // lengths from symbol n-1 down to 0
-    for (size_t i = 0; i < n; ++i)
-        order[i] = code.lengths[n - 1 - i];
-    std::vector<uint32_t> cost(n + 1, 0);
-    std::vector<uint8_t> run(n + 1, 0);
-    for (size_t i = n; i-- > 0;) {
-        cost[i] = ~0u;
-        for (size_t k = 1; k <= 8 && i + k <= n && order[i + k - 1] == order[i]; ++k) {
-            const uint8_t byte = uint8_t((k - 1) << 5 | order[i]);
-            if (fixed.length[byte] + cost[i + k] < cost[i]) {
-                cost[i] = fixed.length[byte] + cost[i + k];
-                run[i] = uint8_t(k);
+// A code description: the alphabet size, then the lengths from the highest
+// symbol down as (length, repeat) bytes, split into runs of equal lengths so
+// that the bytes' codes cost the fewest bits.
+struct Description {
+    size_t n = 0;
+    std::vector<uint8_t> bytes;
+    size_t bits = 16;
+
+    explicit Description(const BlockCode& code) : n(code.sent)
+    {
+        const FixedCode& fixed = Fixed();
+        std::vector<uint8_t> order(n);  // lengths from symbol n-1 down to 0
+        for (size_t i = 0; i < n; ++i)
+            order[i] = code.lengths[n - 1 - i];
+        std::vector<uint32_t> cost(n + 1, 0);
+        std::vector<uint8_t> run(n + 1, 0);
+        for (size_t i = n; i-- > 0;) {
+            cost[i] = ~0u;
+            for (size_t k = 1; k <= 8 && i + k <= n && order[i + k - 1] == order[i]; ++k) {
+                const uint8_t byte = uint8_t((k - 1) << 5 | order[i]);
+                if (fixed.length[byte] + cost[i + k] < cost[i]) {
+                    cost[i] = fixed.length[byte] + cost[i + k];
+                    run[i] = uint8_t(k);
+                }
             }
         }
+        for (size_t i = 0; i < n; i += run[i])
+            bytes.push_back(uint8_t((run[i] - 1) << 5 | order[i]));
+        bits += cost[0];
     }
-    out.Write(uint32_t(n), 16);
-    for (size_t i = 0; i < n; i += run[i]) {
-        const uint8_t byte = uint8_t((run[i] - 1) << 5 | order[i]);
-        out.Write(fixed.code[byte], fixed.length[byte]);
+    void Put(CmpBitWriter& out) const
+    {
+        out.Write(uint32_t(n), 16);
+        for (uint8_t byte : bytes)
+            out.Write(Fixed().code[byte], Fixed().length[byte]);
     }
-}
+};
 
-void PutBlock(CmpBitWriter& out, const CmpToken* tokens, size_t count)
-{
-    std::vector<uint32_t> litLenFreq(kLitLenCount0, 0), distanceFreq(kDistanceCodeCount, 0);
-    for (size_t i = 0; i < count; ++i) {
-        if (tokens[i].length == 0) {
-            ++litLenFreq[tokens[i].value];
-        } else {
-            ++litLenFreq[kLiteralCount + LengthCode(tokens[i].length - kMinMatch)];
-            ++distanceFreq[DistanceCode(tokens[i].value)];
-        }
-    }
+// The codes of one block of tokens and the bits the block takes.
+struct BlockPlan {
     BlockCode litLen, distance;
-    litLen.Build(litLenFreq);
-    distance.Build(distanceFreq);
-    PutDescription(out, litLen);
-    PutDescription(out, distance);
+    size_t bits = 4;  // the block size field
+
+    BlockPlan(const CmpToken* tokens, size_t count)
+    {
+        std::vector<uint32_t> litLenFreq(kLitLenCount0, 0), distanceFreq(kDistanceCodeCount, 0);
+        for (size_t i = 0; i < count; ++i) {
+            if (tokens[i].length == 0) {
+                ++litLenFreq[tokens[i].value];
+            } else {
+                ++litLenFreq[kLiteralCount + LengthCode(tokens[i].length - kMinMatch)];
+                ++distanceFreq[DistanceCode(tokens[i].value)];
+            }
+        }
+        litLen.Build(litLenFreq);
+        distance.Build(distanceFreq);
+        bits += Description(litLen).bits + Description(distance).bits;
+        for (int s = 0; s < kLitLenCount0; ++s)
+            bits += size_t(litLenFreq[s]) * (litLen.lengths[s] + (s >= kLiteralCount ? kLengthExtra[s - kLiteralCount] : 0));
+        for (int d = 0; d < kDistanceCodeCount; ++d)
+            bits += size_t(distanceFreq[d]) * (distance.lengths[d] + DistanceExtra(d));
+    }
+};
+
+void PutBlock(CmpBitWriter& out, const BlockPlan& plan, const CmpToken* tokens, size_t count)
+{
+    Description(plan.litLen).Put(out);
+    Description(plan.distance).Put(out);
     out.Write(uint32_t((count + kBlockSymbolUnit - 1) / kBlockSymbolUnit - 1), 4);
     for (size_t i = 0; i < count; ++i) {
         const CmpToken& token = tokens[i];
         if (token.length == 0) {
-            litLen.Put(out, token.value);
+            plan.litLen.Put(out, token.value);
             continue;
         }
         const int value = token.length - kMinMatch;
         const int lengthCode = LengthCode(value);
-        litLen.Put(out, kLiteralCount + lengthCode);
+        plan.litLen.Put(out, kLiteralCount + lengthCode);
         out.Write(uint32_t(value - kLengthBase[lengthCode]), kLengthExtra[lengthCode]);
         const int distanceCode = DistanceCode(token.value);
-        distance.Put(out, distanceCode);
+        plan.distance.Put(out, distanceCode);
         out.Write(token.value - DistanceBase(distanceCode), DistanceExtra(distanceCode));
     }
+}
+
+// Where blocks start: a span of whole 4096-symbol units (or the tail) is sent
+// as one block, or as its two halves planned the same way, whichever takes
+// fewer bits. Appends the starts and returns the bits.
+size_t SplitBlocks(const CmpToken* tokens, size_t first, size_t count, std::vector<size_t>& starts)
+{
+    const BlockPlan whole(tokens + first, count);
+    const size_t units = (count + kBlockSymbolUnit - 1) / kBlockSymbolUnit;
+    if (units < 2) {
+        starts.push_back(first);
+        return whole.bits;
+    }
+    std::vector<size_t> halves;
+    const size_t left = units / 2 * kBlockSymbolUnit;
+    const size_t split = SplitBlocks(tokens, first, left, halves) + SplitBlocks(tokens, first + left, count - left, halves);
+    if (split + kSplitPenalty < whole.bits) {
+        starts.insert(starts.end(), halves.begin(), halves.end());
+        return split;
+    }
+    starts.push_back(first);
+    return whole.bits;
 }
 
 } // namespace
@@ -163,9 +211,17 @@ std::vector<uint8_t> CmpCompress(const void* src, size_t size, CmpEffort effort)
     CmpBitWriter out;
     out.Write(0, 4);  // format 0
     out.Write(kMinMatch - 1, 4);
-    const size_t blockSymbols = kBlockUnits * kBlockSymbolUnit;
-    for (size_t first = 0; first < tokens.size() && out.Size() < size; first += blockSymbols)
-        PutBlock(out, tokens.data() + first, std::min(blockSymbols, tokens.size() - first));
+    const size_t spanSymbols = kBlockUnits * kBlockSymbolUnit;
+    for (size_t span = 0; span < tokens.size() && out.Size() < size; span += spanSymbols) {
+        std::vector<size_t> starts;
+        const size_t spanEnd = std::min(span + spanSymbols, tokens.size());
+        SplitBlocks(tokens.data(), span, spanEnd - span, starts);
+        starts.push_back(spanEnd);
+        for (size_t b = 0; b + 1 < starts.size(); ++b) {
+            const size_t count = starts[b + 1] - starts[b];
+            PutBlock(out, BlockPlan(tokens.data() + starts[b], count), tokens.data() + starts[b], count);
+        }
+    }
     if (out.Size() >= size)
         return stored();  // stored: never a compressed block of the plain size
     return out.Finish();

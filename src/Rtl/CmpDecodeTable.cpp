@@ -14,7 +14,8 @@ void CmpDecodeTable::Clear()
 
 bool CmpDecodeTable::Build(const uint8_t* lengths, size_t n, size_t zeroLengthSymbol)
 {
-    Clear();
+    m_recordCount = 0;
+    m_longSymbols.clear();
     if (zeroLengthSymbol < n) {
         for (Entry& entry : m_entries)
             entry = Entry{uint16_t(zeroLengthSymbol), 0, Entry::Code};
@@ -26,8 +27,11 @@ bool CmpDecodeTable::Build(const uint8_t* lengths, size_t n, size_t zeroLengthSy
         ++count[lengths[s]];
     count[0] = 0;
     uint32_t next[kMaxCodeLength + 1];
-    if (!CmpFormat::FirstCodes(count, next))
+    if (!CmpFormat::FirstCodes(count, next)) {
+        Clear();
         return false;
+    }
+    MarkUnusedAndLong(count, next);
 
     // Long codes go to one list, by length and then by symbol, which is the
     // order of decreasing code; each length's records say where its run is.
@@ -54,11 +58,32 @@ bool CmpDecodeTable::Build(const uint8_t* lengths, size_t n, size_t zeroLengthSy
             for (uint32_t i = 0; i < span; ++i)
                 entry[i] = Entry{uint16_t(s), uint8_t(length), Entry::Code};
         } else {
-            m_entries[code >> (length - kTableBits)].kind = Entry::Long;
             m_longSymbols[position[length]++] = uint16_t(s);
         }
     }
     return true;
+}
+
+// Codes fill the code space from the top down without gaps, so the table
+// splits into three runs: entries below every code (no symbol), entries that
+// begin long codes, and the entries of short codes, which Build() fills. Each
+// entry is written once, with no clearing first: blocks build tables often.
+void CmpDecodeTable::MarkUnusedAndLong(const uint32_t count[], const uint32_t first[])
+{
+    constexpr uint32_t kEntries = 1u << kTableBits;
+    uint32_t shortStart = kEntries, lowest = kEntries;
+    for (int length = 1; length <= kMaxCodeLength; ++length) {
+        if (!count[length])
+            continue;
+        const uint64_t smallest = first[length] - (count[length] - 1);  // left-aligned below
+        lowest = uint32_t((smallest << 32 >> length) >> (32 - kTableBits));
+        if (length <= kTableBits)
+            shortStart = lowest;
+    }
+    for (uint32_t i = 0; i < lowest; ++i)
+        m_entries[i] = Entry{0, 0, Entry::None};
+    for (uint32_t i = lowest; i < shortStart; ++i)
+        m_entries[i] = Entry{0, 0, Entry::Long};
 }
 
 uint32_t CmpDecodeTable::DecodeLong(uint32_t window, int* used) const

@@ -69,6 +69,7 @@ private:
     };
 
     uint32_t DecodeLong(uint32_t window, int* used) const;
+    void MarkUnusedAndLong(const uint32_t count[], const uint32_t first[]);
 
     Entry m_entries[1 << kTableBits] = {};
     LongRecord m_records[CmpFormat::kMaxCodeLength - kTableBits] = {};

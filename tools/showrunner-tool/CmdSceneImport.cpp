@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "Commands.h"
+#include "SceneCommands.h"
 #include "SceneImport.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "Commands.h"
+#include "SceneCommands.h"
 #include "Scene/SceneFile.h"
 
 namespace {

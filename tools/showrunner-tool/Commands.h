@@ -32,8 +32,6 @@ int PackBuild(const std::string& out, const std::string& script);
 int CmdPlay(const ToolArgs& args);
 int CmdPost(const ToolArgs& args);
 int CmdScene(const ToolArgs& args);
-int CmdSceneImport(const ToolArgs& args);
-int CmdSceneInfo(const ToolArgs& args);
 int CmdScript(const ToolArgs& args);
 int CmdTexture(const ToolArgs& args);
 int CmdXml(const ToolArgs& args);

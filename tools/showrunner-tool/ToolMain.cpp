@@ -17,7 +17,7 @@ const ToolCommand kCommands[] = {
     {"pack", "list, extract or create demo packages (*.dat)", CmdPack},
     {"play", "play a demo in a window for its author: seek, speed, reload on change", CmdPlay},
     {"post", "run one post-processing operation on an image and write the result", CmdPost},
-    {"scene", "scene files (*.ds2): import models, print what a file holds", CmdScene},
+    {"scene", "scene files (*.ds2): compress, decompress, import models, print what a file holds", CmdScene},
     {"script", "check a demo's script.xml, or load and save it again", CmdScript},
     {"texture", "load an image file as a texture and save it as the player does", CmdTexture},
     {"xml", "parse an XML file and write it back as the player reads it", CmdXml},
