@@ -152,9 +152,13 @@ void CWaterField::Update(float t)
             const float kx = WaveNumber(n);
             const float kLength = std::sqrt(kx * kx + ky * ky);
             const float phase = std::sqrt(kGravity * kLength) * t;
-            const WaterComplex e(std::cos(phase), std::sin(phase));
-            const WaterComplex h =
-                m_h0[m * kN + n] * e + std::conj(m_h0[Mirror(m) * kN + Mirror(n)]) * std::conj(e);
+            const float c = std::cos(phase), s = std::sin(phase);
+            // h0(k) e^{iwt} + conj(h0(-k)) e^{-iwt}, written out: std::complex's
+            // product checks for infinities on every call.
+            const WaterComplex a = m_h0[m * kN + n];
+            const WaterComplex b = m_h0[Mirror(m) * kN + Mirror(n)];
+            const WaterComplex h((a.real() * c - a.imag() * s) + (b.real() * c - b.imag() * s),
+                                 (a.real() * s + a.imag() * c) - (b.real() * s + b.imag() * c));
             StoreSpectrum(m, n, h, kx, ky, kLength);
             if (m != kN / 2)
                 StoreSpectrum(Mirror(m), Mirror(n), std::conj(h), -kx, -ky, kLength);
