@@ -49,6 +49,25 @@ void BM_WaterAdvance(benchmark::State& state)
 }
 BENCHMARK(BM_WaterAdvance)->Unit(benchmark::kMicrosecond);
 
+// The same without the normal texture: its lock and upload through the device
+// layer is the larger part of the cost on llvmpipe.
+void BM_WaterAdvanceNoTexture(benchmark::State& state)
+{
+    Dx9::CDxDevice* device = Device();
+    if (!device) {
+        state.SkipWithError("no graphics device");
+        return;
+    }
+    auto geometry = TRef<Gr::IGeometry>::Adopt(device->CreateGeometry(kWaterVertexElements, 0, Gr::GR_GEOM_DYNAMIC));
+    CWaterField field;
+    float t = 0.0f;
+    for (auto _ : state) {
+        t += 0.016f;
+        UploadWaterSurface(field, geometry.Get(), nullptr, 4096.0f, t);
+    }
+}
+BENCHMARK(BM_WaterAdvanceNoTexture)->Unit(benchmark::kMicrosecond);
+
 void BM_ParticleFlow16k(benchmark::State& state)
 {
     Dx9::CDxDevice* device = Device();
