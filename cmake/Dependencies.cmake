@@ -20,14 +20,14 @@ add_library(showrunner_glslang INTERFACE)
 target_compile_definitions(showrunner_glslang INTERFACE ENABLE_HLSL)
 target_link_libraries(showrunner_glslang INTERFACE PkgConfig::GLSLANG glslang-default-resource-limits Threads::Threads)
 
-# Embed Debian's interpreter, not the pyenv one that may come first on PATH.
-execute_process(COMMAND /usr/bin/python3-config --embed --includes OUTPUT_VARIABLE PY_INCLUDES OUTPUT_STRIP_TRAILING_WHITESPACE)
-execute_process(COMMAND /usr/bin/python3-config --embed --ldflags OUTPUT_VARIABLE PY_LDFLAGS OUTPUT_STRIP_TRAILING_WHITESPACE)
-separate_arguments(PY_INCLUDES UNIX_COMMAND "${PY_INCLUDES}")
-separate_arguments(PY_LDFLAGS UNIX_COMMAND "${PY_LDFLAGS}")
+# Embed Debian's interpreter, not the pyenv one that may come first on PATH:
+# its pkg-config file lies in the system's own pkg-config folder.
+set(_saved_pkg_config_path "$ENV{PKG_CONFIG_PATH}")
+set(ENV{PKG_CONFIG_PATH} "/usr/lib/x86_64-linux-gnu/pkgconfig:/usr/share/pkgconfig")
+pkg_check_modules(PYTHON3EMBED REQUIRED IMPORTED_TARGET python3-embed)
+set(ENV{PKG_CONFIG_PATH} "${_saved_pkg_config_path}")
 add_library(showrunner_python INTERFACE)
-target_compile_options(showrunner_python INTERFACE ${PY_INCLUDES})
-target_link_options(showrunner_python INTERFACE ${PY_LDFLAGS})
+target_link_libraries(showrunner_python INTERFACE PkgConfig::PYTHON3EMBED)
 
 find_package(GTest)
 find_package(benchmark)

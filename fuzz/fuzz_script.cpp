@@ -1,10 +1,14 @@
 // Fuzz target: the script.xml loader on arbitrary documents. Whatever the
 // document says (huge or negative ids, missing attributes, unknown classes,
 // deep nesting), loading must neither crash nor allocate without bound.
+// Resources stay plain: a fuzzed document must not run Python files or load
+// images and effects from whatever paths it names, so only the music type is
+// registered.
 #include <cstdint>
 #include <cstdlib>
 
 #include "Demo/Demo.h"
+#include "Demo/ResourceTypes.h"
 #include "xml/Xml.h"
 
 namespace {
@@ -14,7 +18,10 @@ CDemo& Demo()
     // One demo for the whole run: no device, no sound card needed.
     static CDemo* demo = [] {
         setenv("SDL_AUDIODRIVER", "dummy", 0);
-        return new CDemo();
+        auto* created = new CDemo();
+        NDemo::ClearResourceTypes();
+        NDemo::RegisterResourceType("mp3", "*.mp3;*.ogg", CreateMusicResource);
+        return created;
     }();
     return *demo;
 }

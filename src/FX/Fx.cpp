@@ -8,6 +8,9 @@
 #include "Demo/Resource.h"
 #include "Demo/ResourceTypes.h"
 #include "FX/FxColorClear.h"
+#include "FX/FxImageResource.h"
+#include "FX/FxMaterialResource.h"
+#include "FX/FxScriptResource.h"
 #include "Rtl/HashKeyStr.h"
 #include "Rtl/Str.h"
 
@@ -67,8 +70,7 @@ CEffectRegistry& Registry()
 // The registry, with its built-in classes, exists before main.
 [[maybe_unused]] const CEffectRegistry& g_registryBeforeMain = Registry();
 
-// Until the script host and the scene loader provide them, these types yield
-// plain resources of their type name.
+// Until the scene loader provides it, "scene" yields plain resources of its type name.
 template <const char* TypeName>
 IResource* CreatePlainResource(std::string_view fileName)
 {
@@ -77,10 +79,7 @@ IResource* CreatePlainResource(std::string_view fileName)
     return resource;
 }
 
-constexpr char kImage[] = "image";
-constexpr char kMaterial[] = "material";
 constexpr char kScene[] = "scene";
-constexpr char kScript[] = "script";
 
 } // namespace
 
@@ -114,8 +113,8 @@ size_t EffectClassCount()
 
 void RegisterResourceTypes()
 {
-    NDemo::RegisterResourceType(kImage, "*.dds;*.jpg;*.png;*.tga", CreatePlainResource<kImage>);
-    NDemo::RegisterResourceType(kMaterial, "*.fx", CreatePlainResource<kMaterial>);
+    NDemo::RegisterResourceType("image", "*.dds;*.jpg;*.png;*.tga", CreateImageResource);
+    NDemo::RegisterResourceType("material", "*.fx", CreateMaterialResource);
     NDemo::RegisterResourceType(kScene, "*.ds2", CreatePlainResource<kScene>);
-    NDemo::RegisterResourceType(kScript, "*.py", CreatePlainResource<kScript>);
+    NDemo::RegisterResourceType("script", "*.py", CreateScriptResource);
 }

@@ -40,7 +40,10 @@ TEST(ScriptTool, CheckReportsErrorsAndWarningsWithTheFileName)
         <modifiers><curves><curve/></curves></modifiers></script>)");
     const CommandResult result = Script({"check", file});
     EXPECT_EQ(result.exitCode, 1) << result.errors;
-    const std::string expected = file + ": Invalid curve id 2.\n" +
+    // Image resources load as they are listed: "x" is no image, gone.png is missing.
+    const std::string expected = file + ": Error loading texture from memory\n" +
+                                 file + ": Error loading texture '" + (temp.Path() / "gone.png").string() + "'\n" +
+                                 file + ": Invalid curve id 2.\n" +
                                  file + ": Multiple effects with id 3\n" +
                                  file + ": Effect id 4000000000 out of range (0 to 1048575)\n" +
                                  file + ": warning: effect 1: unknown effect class 'Wobble'\n" +

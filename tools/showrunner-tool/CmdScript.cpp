@@ -10,6 +10,8 @@
 #include "Demo/Demo.h"
 #include "Demo/ResourceTypes.h"
 #include "FX/Fx.h"
+#include "FX/FxScriptResource.h"
+#include "FX/Post.h"
 #include "Log/Log.h"
 #include "Rtl/File.h"
 #include "ToolDemo.h"
@@ -20,6 +22,7 @@ namespace {
 const char kUsage[] =
     "usage: showrunner-tool script check SCRIPT\n"
     "       showrunner-tool script save IN OUT\n"
+    "       showrunner-tool script run FILE.py [--demo DEMO] [--size WxH]\n"
     "\n"
     "check: loads the script.xml SCRIPT as the player does (headless) and prints\n"
     "one line per problem, 'SCRIPT: message'. Errors, after which it exits 1: a\n"
@@ -31,6 +34,11 @@ const char kUsage[] =
     "resources listed, curves in the file).\n"
     "save: loads IN and writes it to OUT as the player saves a script (curves\n"
     "renumbered, resource ids renumbered, file names relative to OUT's folder).\n"
+    "run: opens a headless device with its post surfaces (WxH, default 1024x768)\n"
+    "as capture does, loads DEMO first when given (a package or a script.xml),\n"
+    "then runs FILE.py as a script resource of that demo. Script output and\n"
+    "tracebacks go to standard output and standard error. Exits 1 when the\n"
+    "script's module-level code raised, else 0.\n"
     "Exits 1 when a file cannot be read or written, 2 on wrong arguments.\n";
 
 std::vector<std::string> g_loggedErrors;
@@ -133,6 +141,66 @@ int Save(const std::string& in, const std::string& out)
     return saved ? 0 : ToolFail("script: cannot write '" + out + "'");
 }
 
+struct SRunOptions {
+    std::string file, demo;
+    uint32_t width = 1024, height = 768;
+};
+
+// Empty on success, else what was wrong.
+std::string ParseRun(const ToolArgs& args, SRunOptions& o)
+{
+    for (size_t i = 1; i < args.size(); ++i) {
+        const bool hasValue = i + 1 < args.size();
+        if (args[i] == "--demo" && hasValue) {
+            o.demo = args[++i];
+        } else if (args[i] == "--size" && hasValue) {
+            if (!ToolParseSize(args[++i], &o.width, &o.height))
+                return "--size needs WxH";
+        } else if (args[i].size() > 1 && args[i][0] == '-') {
+            return "unknown option or missing value '" + args[i] + "'";
+        } else if (o.file.empty()) {
+            o.file = args[i];
+        } else {
+            return "needs one FILE.py";
+        }
+    }
+    return o.file.empty() ? "needs one FILE.py" : std::string();
+}
+
+int Run(const SRunOptions& o)
+{
+    ToolUseHeadlessDrivers();
+    // The script's path as given, before a package's directory becomes the current one.
+    const std::filesystem::path script = std::filesystem::absolute(o.file);
+    CDemo* demo = nullptr;
+    if (!o.demo.empty()) {
+        std::string error;
+        demo = ToolOpenDemo(o.demo, o.width, o.height, 4.0f / 3.0f, error);
+        if (!demo)
+            return ToolFail("script: " + error);
+    } else {
+        demo = new CDemo();
+        if (!demo->OpenDevice(o.width, o.height, 4.0f / 3.0f)) {
+            demo->Destroy();
+            return ToolFail("script: no graphics device");
+        }
+    }
+    uint32_t width = 0, height = 0;
+    demo->OutputSize(o.width, o.height, &width, &height);
+    PostPrepareSurfaces(width, height);
+    std::error_code code;
+    if (!std::filesystem::is_regular_file(script, code)) {
+        demo->Destroy();
+        return ToolFail("script: cannot read '" + o.file + "'");
+    }
+    IResource* resource = demo->CreateResource("script", script.string());
+    demo->AddResource(resource);
+    const auto* run = dynamic_cast<const CScriptResource*>(resource);
+    const bool succeeded = run && run->LastRunSucceeded();
+    demo->Destroy();
+    return succeeded ? 0 : 1;
+}
+
 } // namespace
 
 int CmdScript(const ToolArgs& args)
@@ -145,6 +213,14 @@ int CmdScript(const ToolArgs& args)
         return Check(args[1]);
     if (args.size() == 3 && args[0] == "save")
         return Save(args[1], args[2]);
+    if (!args.empty() && args[0] == "run") {
+        SRunOptions options;
+        const std::string problem = ParseRun(args, options);
+        if (problem.empty())
+            return Run(options);
+        std::fputs(kUsage, stderr);
+        return ToolFail("script: run " + problem, 2);
+    }
     std::fputs(kUsage, stderr);
-    return ToolFail("script: needs 'check SCRIPT' or 'save IN OUT'", 2);
+    return ToolFail("script: needs 'check SCRIPT', 'save IN OUT' or 'run FILE.py'", 2);
 }

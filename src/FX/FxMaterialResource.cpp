@@ -1,0 +1,48 @@
+// Material resources and the default material.
+#include "FX/FxMaterialResource.h"
+
+#include <string>
+
+#include "Dx9/Dx9Dev.h"
+#include "Dx9/GrMaterial.h"
+#include "FX/PostEffect.h"
+#include "Rtl/Package.h"
+
+Gr::IMaterial* CreateDefaultMaterial()
+{
+    Gr::IDevice* device = Dx9::CDxDevice::Instance();
+    return device ? device->CreateMaterial(kDefaultMaterialSize, kDefaultMaterialText) : nullptr;
+}
+
+CMaterialResource::CMaterialResource(std::string_view fileName) : CDemoResource(fileName)
+{
+    Reload();
+}
+
+CMaterialResource::~CMaterialResource()
+{
+    if (m_material)
+        m_material->Release();
+}
+
+void CMaterialResource::Reload()
+{
+    if (m_material)
+        m_material->Release();
+    m_material = nullptr;
+    Gr::IDevice* device = Dx9::CDxDevice::Instance();
+    if (!device)
+        return;
+    std::string bytes;
+    if (ReadDemoFile(bytes, GetFileName()))
+        m_material = device->CreateMaterial(static_cast<uint32_t>(bytes.size()), bytes.data());
+    else
+        m_material = CreateDefaultMaterial();
+}
+
+IResource* CreateMaterialResource(std::string_view fileName)
+{
+    auto* resource = new CMaterialResource(fileName);
+    resource->SetType("material");
+    return resource;
+}

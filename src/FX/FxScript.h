@@ -1,0 +1,66 @@
+// The script host's shared ground: the embedded interpreter's life, the host
+// state every script module reads (the script resource being run, the frame
+// being drawn, the parameter time, the live script effects), and the helpers
+// that keep the modules' conventions (names cut to 127 UTF-16 units, errors
+// printed without ever stopping the demo).
+//
+// Life: the first CScriptResource starts the interpreter (ScriptHostAcquire),
+// which creates the modules of kScriptModules in order; the last one stops it
+// (ScriptHostRelease). Python objects from an earlier interpreter are never
+// touched again: holders compare ScriptHostGeneration with the one they saw.
+// Main thread only; the interpreter lock is never released.
+#pragma once
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct FrameInfo;
+class CDemoEffect;
+class CScriptResource;
+class IResource;
+
+// ---- interpreter life
+// Counts a script resource in; the first one starts the interpreter.
+void ScriptHostAcquire();
+// Counts one out; the last one withdraws every script class and stops the interpreter.
+void ScriptHostRelease();
+bool ScriptHostRunning();
+// Changes at every start: Python objects of another generation are gone.
+uint32_t ScriptHostGeneration();
+
+// ---- state the modules read
+CScriptResource* ScriptCurrentResource();
+void ScriptSetCurrentResource(CScriptResource* resource);
+const FrameInfo* ScriptRenderContext();
+void ScriptSetRenderContext(const FrameInfo* frame);
+float ScriptParamTime();
+void ScriptSetParamTime(float time);
+// The live script effect whose instance is this very object, or null.
+CDemoEffect* ScriptFindEffect(PyObject* instance);
+
+// ---- conventions
+// Prints the pending exception with its traceback (standard error) and
+// clears it. SystemExit is printed too, never obeyed: a script cannot end the demo.
+void ScriptPrintError();
+// A script string as the engine keeps it: at most 127 UTF-16 units (or maxUnits).
+std::string ScriptName(const char* text, size_t maxUnits = 127);
+// Engine text for a script: cut to fit a byte buffer of bufferBytes (one for the zero).
+std::string ScriptText(std::string_view text, size_t bufferBytes = 128);
+// New reference to None.
+PyObject* ScriptNone();
+
+// ---- wrapping resources for findResource and getResource
+// Makes the script object for a resource of a type the scene module handles;
+// the scene module installs it when it is created. Null: not handled.
+using ScriptResourceWrapper = PyObject* (*)(IResource* resource);
+void ScriptSetSceneResourceWrapper(ScriptResourceWrapper wrapper);
+ScriptResourceWrapper ScriptSceneResourceWrapper();
+
+// ---- module creation (each returns a new module object or null)
+PyObject* ScriptCreateDemoModule();
+PyObject* ScriptCreateMathModule();
+PyObject* ScriptCreateRenderModule();

@@ -1,0 +1,107 @@
+// Script resources and the script classes they register.
+#include "FX/FxScriptResource.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FX/Fx.h"
+#include "FX/FxScriptEffect.h"
+#include "Rtl/Package.h"
+
+namespace {
+
+// Every registration in the order made.
+std::vector<std::unique_ptr<ScriptEffectClass>> g_classes;
+
+// Runs the text as the body of __main__; false when it raised (printed).
+bool RunInMain(const std::string& text)
+{
+    PyObject* main = PyImport_AddModule("__main__");  // borrowed
+    if (!main) {
+        ScriptPrintError();
+        return false;
+    }
+    PyObject* globals = PyModule_GetDict(main);  // borrowed
+    PyObject* result = PyRun_StringFlags(text.c_str(), Py_file_input, globals, globals, nullptr);
+    if (!result) {
+        ScriptPrintError();
+        return false;
+    }
+    Py_DECREF(result);
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- registrations
+
+bool ScriptRegisterClass(PyObject* scriptClass, const std::string& name)
+{
+    CScriptResource* owner = ScriptCurrentResource();
+    if (!owner)
+        return false;
+    auto record = std::make_unique<ScriptEffectClass>();
+    record->name = name;
+    record->owner = owner;
+    Py_INCREF(scriptClass);
+    record->scriptClass = scriptClass;
+    RegisterEffect(&record->name, EFFECT_KIND_SCRIPT, CreateScriptEffect, record.get());
+    g_classes.push_back(std::move(record));
+    return true;
+}
+
+void ScriptUnregisterClasses(const CScriptResource* owner)
+{
+    const bool live = ScriptHostRunning();
+    for (size_t i = 0; i < g_classes.size();) {
+        ScriptEffectClass& record = *g_classes[i];
+        if (owner && record.owner != owner) {
+            ++i;
+            continue;
+        }
+        UnregisterEffect(&record.name);
+        if (live)
+            Py_XDECREF(record.scriptClass);
+        g_classes.erase(g_classes.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
+// ---------------------------------------------------------------- the resource
+
+CScriptResource::CScriptResource(std::string_view fileName) : CDemoResource(fileName)
+{
+    ScriptHostAcquire();
+    Reload();
+}
+
+CScriptResource::~CScriptResource()
+{
+    if (ScriptCurrentResource() == this)
+        ScriptSetCurrentResource(nullptr);
+    ScriptHostRelease();
+}
+
+void CScriptResource::Reload()
+{
+    ScriptUnregisterClasses(this);
+    std::string text;
+    if (!ScriptHostRunning() || !ReadDemoFile(text, GetFileName()))
+        return;  // an unreadable script is skipped silently
+    // Text up to a zero byte is the script; CR becomes a space so CR LF files compile.
+    text.resize(std::char_traits<char>::length(text.c_str()));
+    for (char& c : text)
+        if (c == '\r')
+            c = ' ';
+    CScriptResource* outer = ScriptCurrentResource();
+    ScriptSetCurrentResource(this);
+    m_lastRunSucceeded = RunInMain(text);
+    ScriptSetCurrentResource(outer);
+}
+
+IResource* CreateScriptResource(std::string_view fileName)
+{
+    auto* resource = new CScriptResource(fileName);
+    resource->SetType("script");
+    return resource;
+}
