@@ -64,7 +64,7 @@ protected:
         PostTest::Device();
         PostPrepareSurfaces(PostTest::kScreenW, PostTest::kScreenH);
     }
-    void TearDown() override { PostInit(PostTest::Device()); }
+    void TearDown() override { PostInit(*Dx9::CDxDevice::Instance()); }
 
     // A demo with one script resource of this text.
     DemoPtr DemoWithScript(const std::string& text, const std::string& name = "effects.py")
@@ -236,7 +236,7 @@ TEST_F(ScriptHost, ScriptObjectsOutliveTheDemoSafely)
     EXPECT_EQ(Eval("material.setTexture('base', surface)"), "None");
     EXPECT_EQ(Eval("render.drawQuad(0, 0, 1, 1, material)"), "raised RuntimeError");
     EXPECT_TRUE(RunPython("del image, surface, material"));
-    PostInit(PostTest::Device());
+    PostInit(*Dx9::CDxDevice::Instance());
 }
 
 } // namespace

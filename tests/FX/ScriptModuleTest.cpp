@@ -56,7 +56,7 @@ protected:
     {
         m_demo.reset();
         // The demo's destruction shut post-processing down; the other FX tests share it.
-        PostInit(PostTest::Device());
+        PostInit(*Dx9::CDxDevice::Instance());
     }
 
     void AddScript(const fs::path& path)
