@@ -77,7 +77,10 @@ PyObject* Clear(PyObject*, PyObject* args)
     return ScriptNone();
 }
 
-// Writes the quad's four vertices (position, uv) and six indices.
+// Writes the quad's four vertices (position, uv) and six indices. The two
+// triangles run clockwise on screen, so the quad faces the camera under the
+// default culling (counter-clockwise faces culled): materials without a cull
+// state of their own, the default material among them, show it.
 bool FillQuad(Gr::IGeometry& geometry, float scaleX, float scaleY)
 {
     auto* vertices = static_cast<float*>(geometry.LockVertices(4));
@@ -90,7 +93,7 @@ bool FillQuad(Gr::IGeometry& geometry, float scaleX, float scaleY)
     auto* indices = static_cast<uint16_t*>(geometry.LockIndices(6));
     if (!indices)
         return false;
-    const uint16_t order[6] = {0, 2, 1, 2, 3, 1};
+    const uint16_t order[6] = {0, 1, 2, 2, 1, 3};
     std::copy(order, order + 6, indices);
     geometry.UnlockIndices();
     return true;

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "Img/GrImage.h"
-#include "Img/ImgMem.h"
+#include "CaptureSupport.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
+using namespace CaptureSupport;
 using TestSupport::BuiltProgram;
 using TestSupport::CommandResult;
 using TestSupport::ReadFile;
@@ -23,59 +23,6 @@ using TestSupport::TempDir;
 using TestSupport::WriteFile;
 
 namespace {
-
-CommandResult Capture(const std::vector<std::string>& args)
-{
-    std::vector<std::string> argv = {BuiltProgram("showrunner-tool"), "capture"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return RunCommand(argv);
-}
-
-struct SRgb {
-    int r, g, b;
-    bool operator==(const SRgb&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const SRgb& c)
-{
-    return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
-}
-
-// A decoded frame as 0xAARRGGBB words, top row first.
-struct SFrame {
-    uint32_t width = 0, height = 0;
-    std::vector<uint32_t> argb;
-    SRgb At(uint32_t x, uint32_t y) const
-    {
-        const uint32_t p = argb[y * width + x];
-        return {int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)};
-    }
-};
-
-SFrame ReadFrame(const fs::path& file)
-{
-    const std::string bytes = ReadFile(file);
-    CImgMem decoded, argb;
-    SFrame frame;
-    EXPECT_TRUE(GrImageDecodeAny(bytes.data(), bytes.size(), decoded)) << file;
-    if (!argb.Create(GR_FMT_ARGB8888, decoded.Width(), decoded.Height()) || !GrImageConvertTo(argb, decoded, GR_FMT_ARGB8888))
-        return frame;
-    frame.width = argb.Width();
-    frame.height = argb.Height();
-    for (uint32_t y = 0; y < frame.height; ++y) {
-        const uint8_t* row = argb.Pixels() + y * argb.Pitch(0);
-        for (uint32_t x = 0; x < frame.width; ++x)
-            frame.argb.push_back(row[4 * x] | row[4 * x + 1] << 8 | row[4 * x + 2] << 16 | uint32_t(row[4 * x + 3]) << 24);
-    }
-    return frame;
-}
-
-std::string FrameName(int index)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "frame_%06d.png", index);
-    return name;
-}
 
 // A colour-clear effect on the timeline whose three channels follow curves 0, 1 and 2 of the file.
 std::string CurveDemo(const std::string& curves, const std::string& aspect = "4:3")
