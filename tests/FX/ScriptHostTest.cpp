@@ -236,7 +236,6 @@ TEST_F(ScriptHost, ScriptObjectsOutliveTheDemoSafely)
     EXPECT_EQ(Eval("material.setTexture('base', surface)"), "None");
     EXPECT_EQ(Eval("render.drawQuad(0, 0, 1, 1, material)"), "raised RuntimeError");
     EXPECT_TRUE(RunPython("del image, surface, material"));
-    PostInit(*Dx9::CDxDevice::Instance());
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 // Running showrunner-tool on demos and reading the frames capture writes, for
-// the tool tests. Tool runs carry the leak suppressions of the embedded
-// interpreter, so sanitizer builds judge only our own code.
+// the tool tests. Tool runs go without leak checks (see RunTool).
 #pragma once
 
 #include <cstdint>
