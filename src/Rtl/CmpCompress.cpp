@@ -1,9 +1,9 @@
 // CmpCompress: format 0 only. The tokens of the match finder are cut into
-// blocks of up to 65536 symbols; each block gets its own literal/length and
-// distance codes, sent through the fixed code-length code with the cheapest
-// split of equal lengths into runs.
+// blocks of 4096 to 65536 symbols, split where the data changes enough that
+// separate codes pay for their descriptions; each block gets its own
+// literal/length and distance codes, sent through the fixed code-length code
+// with the cheapest split of equal lengths into runs.
 #include <algorithm>
-#include <cstring>
 
 #include "Rtl/Cmp.h"
 #include "Rtl/CmpBitWriter.h"
