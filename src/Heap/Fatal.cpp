@@ -169,7 +169,11 @@ void HeapReportAtExit()
 
 CMemReportWriter::CMemReportWriter(const char* path, bool interactive) : m_interactive(interactive)
 {
-    std::snprintf(m_path, sizeof m_path, "%s", path);
+    // Cut to the buffer by hand: GCC's -O3 flags snprintf("%s") of a longer
+    // source as a truncation (an error in the release build).
+    const size_t length = std::min(std::strlen(path), sizeof m_path - 1);
+    std::memcpy(m_path, path, length);
+    m_path[length] = '\0';
 }
 
 CMemReportWriter::~CMemReportWriter()
