@@ -1,9 +1,12 @@
 // libFuzzer target: the scene image check, then every accessor over whatever
-// it accepted (under the sanitizers, any read outside the block is caught).
+// it accepted (under the sanitizers, any read outside the block is caught),
+// then a run-time graph mirroring the node tree, advanced at times before,
+// between and after any keys.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "Scene/SceneBuild.h"
 #include "Scene/SceneImage.h"
 #include "Scene/SceneSample.h"
 
@@ -49,5 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (const NScene::SceneNode root = image.Root())
         Walk(image, root);
     g_sink += float(image.FindNode("camera01").Type()) + float(image.FindMaterial("wood").TextureCount());
+
+    NScene::CNode root("root");
+    NScene::SceneAddRecordTree(root, image.Root(), nullptr);
+    for (float time : {-1.0f, 0.0f, 0.5f, 3.0f, 1e30f})
+        root.Advance(time, 0.1f);
+    NScene::ForEachNode(&root, [](NScene::CNode* node) { g_sink += node->GetMatrix()[3]; });
     return 0;
 }

@@ -1,6 +1,7 @@
 // The check of a scene image before anything reads it in place: every
 // reference is resolved by position and proven to fit, with 64-bit arithmetic
 // so that no count or offset can wrap round. The first fault found is reported.
+#include <cmath>
 #include <cstdarg>
 #include <unordered_set>
 #include <vector>
@@ -35,6 +36,7 @@ private:
     bool Nodes();
     bool Node(size_t at, unsigned depth, std::vector<std::pair<size_t, unsigned>>& pending);
     bool Track(size_t field, unsigned valueSize, bool required, const char* what);
+    bool Keys(size_t times, size_t values, uint32_t keys, unsigned components, const char* what);
     bool Camera(size_t at);
     bool Model(size_t at);
     bool Mesh(uint32_t index);
@@ -152,8 +154,27 @@ bool CChecker::Track(size_t field, unsigned valueSize, bool required, const char
     const uint32_t keys = U32(track + TrackRec::kKeyCount);
     if (required && keys == 0)
         return Fail("%s has no key", what);
-    return Array(track + TrackRec::kTimes, keys, 4, times, "a track's key times") &&
-           Array(track + TrackRec::kValues, keys, valueSize, values, "a track's key values");
+    if (!Array(track + TrackRec::kTimes, keys, 4, times, "a track's key times") ||
+        !Array(track + TrackRec::kValues, keys, valueSize, values, "a track's key values"))
+        return false;
+    return Keys(times, values, keys, valueSize / 4, what);
+}
+
+// Sampling searches the key times and interpolates the values: times must be
+// finite and ascending (equal neighbours allowed), values finite.
+bool CChecker::Keys(size_t times, size_t values, uint32_t keys, unsigned components, const char* what)
+{
+    for (uint32_t k = 0; k < keys; ++k) {
+        const float time = ReadLe<float>(m_bytes + times + 4 * size_t(k));
+        if (!std::isfinite(time))
+            return Fail("%s has a key time that is not a finite number (key %u)", what, k);
+        if (k > 0 && time < ReadLe<float>(m_bytes + times + 4 * size_t(k - 1)))
+            return Fail("%s has key times out of order (key %u comes before key %u)", what, k, k - 1);
+        for (unsigned c = 0; c < components; ++c)
+            if (!std::isfinite(ReadLe<float>(m_bytes + values + 4 * (size_t(k) * components + c))))
+                return Fail("%s has a value that is not a finite number (key %u)", what, k);
+    }
+    return true;
 }
 
 bool CChecker::Mesh(uint32_t index)

@@ -1,7 +1,7 @@
 // Track sampling and node transforms.
 #include "Scene/SceneSample.h"
 
-#include <cmath>
+#include "Scene/SceneMatrix.h"
 
 namespace NScene {
 
@@ -68,11 +68,8 @@ void SceneNodeTransform(const SceneNode& node, float t, float m[12])
     SamplePosition(node.PositionTrack(), t, p);
     SampleRotation(node.RotationTrack(), t, q);
     const float s = SampleScalar(node.ScaleTrack(), t, 1.0f);
-    const float inv = 1.0f / std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
-    const float x = q[0] * inv, y = q[1] * inv, z = q[2] * inv, w = q[3] * inv;
-    const float r[12] = {1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w), p[0],
-                         2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w), p[1],
-                         2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y), p[2]};
+    float r[12];
+    SceneMatrixFromRotation(q, p, r);
     for (int e = 0; e < 12; ++e)
         m[e] = s != 1.0f ? r[e] * s : r[e];
 }
