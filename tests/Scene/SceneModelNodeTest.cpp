@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "Dx9/Dx9Fixture.h"
+#include "Dx9/Dx9Material.h"
 #include "Dx9/Dx9Model.h"
-#include "Dx9/GrMaterial.h"
+#include "Platform/Gpu/Effect/Effect.h"
 #include "Platform/Gpu/Math/D3dxSh.h"
 #include "Scene/Scene.h"
 #include "Scene/SceneAssets.h"
@@ -25,27 +26,45 @@ namespace {
 
 using namespace NScene;
 
-// A material that remembers the constants it was given.
-class CRecordingMaterial final : public Gr::CIGrMaterial {
-public:
-    uint32_t GetTechniqueCount() const override { return 0; }
-    uint32_t GetTechniqueToken(uint32_t) const override { return 0; }
-    uint32_t GetTextureCount() const override { return 0; }
-    uint32_t GetTextureToken(uint32_t) const override { return 0; }
-    void SetConstant(uint32_t token, const float* v) override
-    {
-        constants[token] = {v[0], v[1], v[2], v[3]};
-        ++sets;
-    }
-    void SetConstantArray(uint32_t, uint32_t, const float*) override {}
-    void SetTechnique(uint32_t) override {}
-    void SetTexture(uint32_t, Gr::ITexture*) override {}
+// An effect with the seven constants a lit model receives.
+const char kPrtEffect[] = R"(shared float4x3 World;
+shared float4x4 ViewProjection;
+float4 prta, prtb, prtc, prtd, prte, prtf, prtg;
+struct VsOut { float4 position : POSITION; float4 colour : COLOR0; };
+VsOut VS(float3 p : POSITION)
+{
+    VsOut o;
+    o.position = mul(float4(mul(float4(p, 1), World), 1), ViewProjection);
+    o.colour = prta + prtb + prtc + prtd + prte + prtf + prtg;
+    return o;
+}
+float4 PS(float4 c : COLOR0) : COLOR0 { return c; }
+technique t { pass P0 { VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 PS(); } }
+)";
 
+// The seven constants of a material, by token (zeros until set).
+std::map<uint32_t, std::vector<float>> Constants(Dx9::CDxMaterial& material)
+{
+    static const char* const kNames[7] = {"prta", "prtb", "prtc", "prtd", "prte", "prtf", "prtg"};
     std::map<uint32_t, std::vector<float>> constants;
-    int sets = 0;
-};
+    const Gpu::CEffect* effect = material.GetEffect();
+    for (int i = 0; i < 7; ++i) {
+        D3DXVECTOR4 v;
+        EXPECT_TRUE(effect && effect->GetVector(effect->GetParameterByName(0, kNames[i]), &v)) << kNames[i];
+        constants[i == 0 ? kShMeanToken : kShBasisTokens[i - 1]] = {v.x, v.y, v.z, v.w};
+    }
+    return constants;
+}
 
-// Real geometry, recording materials (one per material record, kept here).
+bool AllZero(Dx9::CDxMaterial& material)
+{
+    for (const auto& [token, v] : Constants(material))
+        if (v != std::vector<float>(4, 0.0f))
+            return false;
+    return true;
+}
+
+// Real geometry and materials of the constants' effect (one per material record, kept here).
 class CTestAssets final : public ISceneAssets {
 public:
     explicit CTestAssets(const CSceneImage& image) : m_assets(Dx9Test::Device(), image, "") {}
@@ -59,13 +78,13 @@ public:
     Gr::IGeometry* MakeGeometry(SceneMesh mesh, float* radius) override { return m_assets.MakeGeometry(mesh, radius); }
     Gr::IMaterial* MakeMaterial(SceneMaterial) override
     {
-        materials.push_back(new CRecordingMaterial);
+        materials.push_back(Dx9::CDxMaterial::Create(Dx9Test::Device(), sizeof kPrtEffect, kPrtEffect));
         materials.back()->AddRef();
         return materials.back();
     }
     void EnterSceneDirectory() override {}
 
-    std::vector<CRecordingMaterial*> materials;
+    std::vector<Dx9::CDxMaterial*> materials;
 
 private:
     CSceneAssets m_assets;
@@ -160,16 +179,16 @@ std::vector<float> Expected(const float* matrix, const std::vector<float>& light
     return values;
 }
 
-void ExpectConstants(const CRecordingMaterial& material, const std::vector<float>& expected, float tolerance)
+void ExpectConstants(Dx9::CDxMaterial& material, const std::vector<float>& expected, float tolerance)
 {
-    ASSERT_EQ(material.constants.size(), 7u);
-    const std::vector<float>& mean = material.constants.at(kShMeanToken);
+    const auto constants = Constants(material);
+    const std::vector<float>& mean = constants.at(kShMeanToken);
     for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(mean[c], expected[c], tolerance) << "mean " << c;
     EXPECT_EQ(mean[3], 0.0f);
     for (int v = 0; v < 6; ++v)
         for (int k = 0; k < 4; ++k)
-            EXPECT_NEAR(material.constants.at(kShBasisTokens[v])[k], expected[3 + 4 * v + k], tolerance)
+            EXPECT_NEAR(constants.at(kShBasisTokens[v])[k], expected[3 + 4 * v + k], tolerance)
                 << "basis " << 4 * v + k;
 }
 
@@ -230,7 +249,7 @@ TEST(SceneModelNode, ConstantsUnderTheIdentity)
     ExpectConstants(*assets.materials[0], expected, 1e-4f);
     ExpectConstants(*assets.materials[1], expected, 1e-4f);
     // With three basis vectors only A[0..8] can be non-zero.
-    EXPECT_EQ(assets.materials[0]->constants.at(kShBasisTokens[2])[1], 0.0f);
+    EXPECT_EQ(Constants(*assets.materials[0]).at(kShBasisTokens[2])[1], 0.0f);
 }
 
 struct SRotationCase {
@@ -273,7 +292,7 @@ TEST(SceneModelNode, NearlyAxisAlignedInverseIsSnapped)
         auto node = Built(assets, "Lit");
         node->SetMatrix(i == 0 ? exact : almost);
         Apply(*node, light);
-        results[i] = assets.materials[0]->constants;
+        results[i] = Constants(*assets.materials[0]);
     }
     EXPECT_EQ(results[0], results[1]);
 }
@@ -286,7 +305,7 @@ TEST(SceneModelNode, RotationCacheSkipsUnchangedRotations)
     Gr::ICamera* camera = nullptr;
     node->PrepareForCamera(&camera);
     EXPECT_EQ(node->GetConstantUpdateCount(), 0u);  // no light yet
-    EXPECT_EQ(assets.materials[0]->sets, 0);
+    EXPECT_TRUE(AllZero(*assets.materials[0]));
     Apply(*node, Light());
     EXPECT_EQ(node->GetConstantUpdateCount(), 1u);
     EXPECT_TRUE(std::equal(kIdentityMatrix, kIdentityMatrix + 12, node->GetRotationCache()));
@@ -321,16 +340,16 @@ TEST(SceneModelNode, OrderRulesOfApply)
     float red = 0;
     for (int i = 0; i < 4; ++i)
         red += transfer[i] * light[i];
-    ASSERT_EQ(assets.materials[0]->constants.count(kShMeanToken), 1u);
-    EXPECT_NEAR(assets.materials[0]->constants.at(kShMeanToken)[0], red, 1e-5f);
+    const auto constants = Constants(*assets.materials[0]);
+    EXPECT_NEAR(constants.at(kShMeanToken)[0], red, 1e-5f);
     float green = 0;
     for (int i = 0; i < 4; ++i)
         green += transfer[4 + i] * light[9 + i];
-    EXPECT_NEAR(assets.materials[0]->constants.at(kShMeanToken)[1], green, 1e-5f);
+    EXPECT_NEAR(constants.at(kShMeanToken)[1], green, 1e-5f);
     // A model without transfer data ignores light.
     Apply(*plain, light);
     EXPECT_EQ(plain->GetConstantUpdateCount(), 0u);
-    EXPECT_EQ(assets.materials.back()->sets, 0);
+    EXPECT_TRUE(AllZero(*assets.materials.back()));
 }
 
 } // namespace

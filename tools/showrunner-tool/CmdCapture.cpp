@@ -59,27 +59,6 @@ struct SOptions {
 
 constexpr uint32_t kMaxFrames = 10000000;
 
-bool ParseFloat(const std::string& text, float* value)
-{
-    char* end = nullptr;
-    *value = std::strtof(text.c_str(), &end);
-    return end != text.c_str() && *end == '\0' && std::isfinite(*value);
-}
-
-bool ParseTimes(const std::string& text, std::vector<float>& times)
-{
-    size_t begin = 0;
-    while (begin <= text.size()) {
-        const size_t comma = std::min(text.find(',', begin), text.size());
-        float value = 0.0f;
-        if (!ParseFloat(text.substr(begin, comma - begin), &value))
-            return false;
-        times.push_back(value);
-        begin = comma + 1;
-    }
-    return !times.empty();
-}
-
 // Empty on success, else what was wrong.
 std::string ParseArgs(const ToolArgs& args, SOptions& o)
 {
@@ -91,19 +70,19 @@ std::string ParseArgs(const ToolArgs& args, SOptions& o)
             return arg + " needs a value";
         if (arg == "--times") {
             o.haveTimes = true;
-            if (!ParseTimes(args[++i], o.times))
+            if (!ToolParseFloatList(args[++i], o.times))
                 return "--times needs numbers separated by commas";
         } else if (arg == "--start") {
-            if (!ParseFloat(args[++i], &o.start))
+            if (!ToolParseFloat(args[++i], &o.start))
                 return "--start needs a number";
         } else if (arg == "--frames") {
             o.haveFrames = true;
             float frames = 0.0f;
-            if (!ParseFloat(args[++i], &frames) || frames < 1.0f || frames > kMaxFrames || frames != std::floor(frames))
+            if (!ToolParseFloat(args[++i], &frames) || frames < 1.0f || frames > kMaxFrames || frames != std::floor(frames))
                 return "--frames needs a whole number from 1";
             o.frames = static_cast<uint32_t>(frames);
         } else if (arg == "--fps") {
-            if (!ParseFloat(args[++i], &o.fps) || o.fps <= 0.0f || o.fps > 10000.0f)
+            if (!ToolParseFloat(args[++i], &o.fps) || o.fps <= 0.0f || o.fps > 10000.0f)
                 return "--fps needs a positive number";
         } else if (arg == "--size") {
             if (!ToolParseSize(args[++i], &o.width, &o.height))

@@ -12,6 +12,7 @@
     X("decompress", SceneDecompress, "write the plain scene image of a compressed or plain scene file")        \
     X("import", CmdSceneImport, "turn a glTF 2.0 or OBJ model into a scene file")                              \
     X("info", CmdSceneInfo, "print what a scene file holds")                                                   \
+    X("render", CmdSceneRender, "render a scene file's models through its camera at given times")             \
     /* one line per subcommand above this comment */
 
 // A subcommand receives the arguments after its name, handles "--help" and

@@ -1,6 +1,8 @@
 // Opening demos for the tools.
 #include "ToolDemo.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -35,6 +37,27 @@ bool ToolParseSize(const std::string& text, uint32_t* width, uint32_t* height)
     *width = w;
     *height = h;
     return true;
+}
+
+bool ToolParseFloat(const std::string& text, float* value)
+{
+    char* end = nullptr;
+    *value = std::strtof(text.c_str(), &end);
+    return end != text.c_str() && *end == '\0' && std::isfinite(*value);
+}
+
+bool ToolParseFloatList(const std::string& text, std::vector<float>& values)
+{
+    size_t begin = 0;
+    while (begin <= text.size()) {
+        const size_t comma = std::min(text.find(',', begin), text.size());
+        float value = 0.0f;
+        if (!ToolParseFloat(text.substr(begin, comma - begin), &value))
+            return false;
+        values.push_back(value);
+        begin = comma + 1;
+    }
+    return !values.empty();
 }
 
 bool ToolParseAspect(const std::string& text, float* ratio)

@@ -16,6 +16,11 @@ void ToolUseHeadlessDrivers();
 
 // "WxH" into width and height (both 1..16384); false when it does not read.
 bool ToolParseSize(const std::string& text, uint32_t* width, uint32_t* height);
+// A finite number, the whole text.
+bool ToolParseFloat(const std::string& text, float* value);
+// Finite numbers separated by commas, appended to values; false when one does
+// not read or there is none.
+bool ToolParseFloatList(const std::string& text, std::vector<float>& values);
 // "4:3", "16:10" or "16:9" as a ratio; false for anything else.
 bool ToolParseAspect(const std::string& text, float* ratio);
 

@@ -1,0 +1,288 @@
+// showrunner-tool scene render: shows a scene file as the player would,
+// headless: every Model record becomes a model node animated along its
+// tracks (below the nodes of its parent records), seen through a Camera
+// record or a camera that frames the scene, rendered into the screen surface
+// and copied to the back buffer, one PNG per time.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "SceneCommands.h"
+#include "Demo/Demo.h"
+#include "Dx9/GrDevice.h"
+#include "FX/Post.h"
+#include "Platform/Gpu/Math/D3dxSh.h"
+#include "Rtl/Cmp.h"
+#include "Rtl/Package.h"
+#include "Scene/Scene.h"
+#include "Scene/SceneAssets.h"
+#include "Scene/SceneBuild.h"
+#include "Scene/SceneCamera.h"
+#include "Scene/SceneModelNode.h"
+#include "Scene/SceneSample.h"
+#include "ToolDemo.h"
+
+namespace {
+
+using namespace NScene;
+
+const char kUsage[] =
+    "usage: showrunner-tool scene render FILE.ds2 --times T1,T2,... [--camera NAME] [--size WxH]\n"
+    "                                    [--sh-dir X,Y,Z] --out DIR\n"
+    "\n"
+    "Renders a scene file without a display: every Model record becomes a model\n"
+    "node animated along its tracks (relative to its parent records), seen through\n"
+    "the Camera record NAME, else the file's first Camera record, else a camera\n"
+    "that frames the scene's bounding sphere at the first time. Effect and texture\n"
+    "files are named relative to the scene file. Frames go to DIR/frame_000000.png,\n"
+    "DIR/frame_000001.png, ... in --times order.\n"
+    "  --times T1,T2,...  the frames' times in seconds\n"
+    "  --camera NAME      a Camera record (names compare without regard to A-Z case)\n"
+    "  --size WxH         output size (default 1024x768); the aspect ratio is W/H\n"
+    "  --sh-dir X,Y,Z     light every model that has transfer data with a white\n"
+    "                     order-6 directional spherical-harmonic light from X,Y,Z\n"
+    "  --out DIR          created when missing\n"
+    "Exits 1 when the file cannot be read or refused, the camera is not found or\n"
+    "a frame cannot be written; 2 on wrong arguments.\n";
+
+struct SOptions {
+    std::string file, out, camera;
+    std::vector<float> times;
+    uint32_t width = 1024, height = 768;
+    bool lit = false;
+    D3DXVECTOR3 light;
+};
+
+std::string ParseArgs(const ToolArgs& args, SOptions& o)
+{
+    std::vector<std::string> positional;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg.size() > 1 && arg[0] == '-' && i + 1 >= args.size())
+            return arg + " needs a value";
+        if (arg == "--times") {
+            if (!ToolParseFloatList(args[++i], o.times))
+                return "--times needs numbers separated by commas";
+        } else if (arg == "--camera") {
+            o.camera = args[++i];
+        } else if (arg == "--size") {
+            if (!ToolParseSize(args[++i], &o.width, &o.height))
+                return "--size needs WxH";
+        } else if (arg == "--sh-dir") {
+            std::vector<float> d;
+            if (!ToolParseFloatList(args[++i], d) || d.size() != 3 || (d[0] == 0 && d[1] == 0 && d[2] == 0))
+                return "--sh-dir needs three numbers X,Y,Z, not all zero";
+            const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            o.light = {d[0] / length, d[1] / length, d[2] / length};
+            o.lit = true;
+        } else if (arg == "--out") {
+            o.out = args[++i];
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return "unknown option '" + arg + "'";
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    if (positional.size() != 1)
+        return "needs one FILE.ds2";
+    o.file = positional[0];
+    if (o.times.empty())
+        return "needs --times";
+    if (o.out.empty())
+        return "needs --out DIR";
+    return {};
+}
+
+// The stored file as a plain image: as it is, or decompressed behind its size.
+bool LoadImage(const std::string& path, CSceneImage& image)
+{
+    std::vector<uint8_t> stored;
+    if (!ReadDemoFile(stored, path))
+        return false;
+    if (stored.size() >= 4 && ReadLe<uint32_t>(stored.data()) != kSceneSignature) {
+        const uint32_t size = ReadLe<uint32_t>(stored.data());
+        std::vector<uint8_t> plain(size);
+        if (size <= (1u << 30) && CmpDecompress(stored.data() + 4, stored.size() - 4, plain.data(), size) == 1)
+            stored = std::move(plain);
+    }
+    return image.Install(std::move(stored), std::filesystem::path(path).filename().string());
+}
+
+// The named camera record, or the first one in depth-first order.
+SceneNode FindCamera(const CSceneImage& image, const std::string& name)
+{
+    if (!name.empty())
+        return image.FindNode(name);
+    std::vector<SceneNode> pending;
+    if (image.Root())
+        pending.push_back(image.Root());
+    while (!pending.empty()) {
+        const SceneNode node = pending.back();
+        pending.pop_back();
+        if (node.IsCamera())
+            return node;
+        for (uint32_t i = node.ChildCount(); i-- > 0;)
+            pending.push_back(node.Child(i));
+    }
+    return SceneNode();
+}
+
+// Points a camera at the bounding sphere of every model's vertices, from the
+// front (-y) and a little above, the whole sphere in view.
+void FrameScene(CCamera& camera, CScene& scene, const CSceneImage& image)
+{
+    float low[3] = {INFINITY, INFINITY, INFINITY}, high[3] = {-INFINITY, -INFINITY, -INFINITY};
+    std::vector<float> points;
+    ForEachNode(scene.GetRoot(), [&](CNode* node) {
+        const SceneNode record = node->GetRecord();
+        for (uint32_t m = 0; node->GetKind() == NODE_KIND_GEOMETRY && m < record.MeshCount(); ++m) {
+            const SceneMesh mesh = image.Mesh(record.MeshIndex(m));
+            for (uint32_t v = 0; v < mesh.VertexCount(); ++v) {
+                const float local[3] = {mesh.Lead(v, 0), mesh.Lead(v, 1), mesh.Lead(v, 2)};
+                float world[3];
+                SceneMatrixTransformPoint(node->GetMatrix(), local, world);
+                points.insert(points.end(), world, world + 3);
+                for (int c = 0; c < 3; ++c) {
+                    low[c] = std::fmin(low[c], world[c]);
+                    high[c] = std::fmax(high[c], world[c]);
+                }
+            }
+        }
+    });
+    float centre[3] = {0, 0, 0}, radius = 1.0f;
+    if (!points.empty()) {
+        radius = 0.0f;
+        for (int c = 0; c < 3; ++c)
+            centre[c] = 0.5f * (low[c] + high[c]);
+        for (size_t p = 0; p < points.size(); p += 3)
+            radius = std::fmax(radius, std::hypot(points[p] - centre[0], points[p + 1] - centre[1],
+                                                  points[p + 2] - centre[2]));
+        radius = std::fmax(radius, 1e-3f);
+    }
+    const float fov = 0.8f, distance = 1.1f * radius / std::sin(0.5f * std::fmin(fov, fov * SceneAspectRatio()));
+    const float back[3] = {0.0f, -0.8944272f, 0.4472136f};  // camera axes: back, up (towards +z), right
+    const float up[3] = {0.0f, 0.4472136f, 0.8944272f};
+    const float right[3] = {1.0f, 0.0f, 0.0f};
+    float m[12];
+    for (int r = 0; r < 3; ++r) {
+        m[4 * r] = right[r];
+        m[4 * r + 1] = up[r];
+        m[4 * r + 2] = back[r];
+        m[4 * r + 3] = centre[r] + distance * back[r];
+    }
+    camera.SetMatrix(m);
+    camera.SetFieldOfView(fov);
+    camera.SetClip(std::fmax(distance - 2.0f * radius, distance * 0.001f), distance + 2.0f * radius);
+}
+
+void Light(CScene& scene, const D3DXVECTOR3& direction)
+{
+    std::vector<float> light(3 * D3DXSH_MAXORDER * D3DXSH_MAXORDER);
+    const size_t run = D3DXSH_MAXORDER * D3DXSH_MAXORDER;
+    D3DXSHEvalDirectionalLight(D3DXSH_MAXORDER, &direction, 1, 1, 1, &light[0], &light[run], &light[2 * run]);
+    ForEachNode(scene.GetRoot(), [&](CNode* node) {
+        if (node->GetKind() == NODE_KIND_GEOMETRY && node->GetRecord().IsModel())
+            static_cast<CModelNode*>(node)->ApplyLight(D3DXSH_MAXORDER, &light[0], &light[run], &light[2 * run]);
+    });
+}
+
+void DrawFrame(Gr::IDevice& device, CCamera& camera, CScene& scene, uint32_t width, uint32_t height)
+{
+    static const uint32_t kBlack = 0xFF000000;
+    device.SetViewportArea(Gr::SRectF{0, 0, 1, 1});
+    PostPrepareSurfaces(width, height);
+    PostSetTarget(POST_SURFACE_RT_SCREEN_A);
+    device.ClearTarget(Gr::GR_CLEAR_COLOR | Gr::GR_CLEAR_DEPTH, &kBlack);
+    RenderScene(camera, scene);
+    PostSetParameter("blurparms", 1.0f / float(PostScreenWidth()), 1.0f / float(PostScreenHeight()), 0.0f, 0.0f);
+    PostRunTechnique(POST_SURFACE_BACK_BUFFER, "copy", POST_SURFACE_RT_SCREEN_A);
+    device.EndFrame();
+}
+
+int Render(CDemo& demo, const SOptions& o, const std::filesystem::path& outDir)
+{
+    CSceneImage image;
+    if (!LoadImage(o.file, image))
+        return ToolFail("scene render: cannot read '" + o.file + "'");
+    if (!image.Root())
+        return ToolFail("scene render: '" + o.file + "' holds no nodes");
+    const SceneNode cameraRecord = FindCamera(image, o.camera);
+    if (!o.camera.empty() && !cameraRecord.IsCamera())
+        return ToolFail("scene render: '" + o.file + "' has no camera named '" + o.camera + "'");
+
+    Gr::IDevice& device = *demo.GetDevice();
+    const std::string directory = std::filesystem::path(o.file).parent_path().string();
+    CSceneAssets assets(device, image, directory);
+    auto scene = TRef<CScene>::Adopt(new CScene(device));
+    CCamera* camera = nullptr;
+    const SceneNodeMaker make = [&](SceneNode record) -> CNode* {
+        if (record == cameraRecord)
+            return camera = new CCamera(device, record.Name());
+        if (!record.IsModel())
+            return nullptr;
+        auto* model = new CModelNode(record.Name());
+        model->Build(assets, record);
+        return model;
+    };
+    // The root record is shown too: a file may hold a single model.
+    CNode* top = make(image.Root());
+    top = top ? top : new CNode(image.Root().Name());
+    top->Bind(image.Root());
+    scene->AddNode(scene->GetRoot(), top);
+    SceneAddRecordTree(*top, image.Root(), make);
+    top->Release();
+    TRef<CCamera> framing;
+    if (!camera) {
+        framing = TRef<CCamera>::Adopt(new CCamera(device, "framing"));
+        scene->AddNode(scene->GetRoot(), framing.Get());
+        camera = framing.Get();
+    }
+    if (o.lit)
+        Light(*scene, o.light);
+
+    std::vector<uint8_t> pixels;
+    for (size_t i = 0; i < o.times.size(); ++i) {
+        scene->Advance(o.times[i], i ? o.times[i] - o.times[i - 1] : 0.0f);
+        if (framing && i == 0)
+            FrameScene(*framing, *scene, image);
+        DrawFrame(device, *camera, *scene, o.width, o.height);
+        const std::string file = ToolFrameFileName(outDir, i);
+        if (!ToolReadBackBuffer(pixels) || !ToolWriteFrame(file, pixels, o.width, o.height))
+            return ToolFail("scene render: cannot write '" + file + "'");
+    }
+    std::printf("frames: %zu\n", o.times.size());
+    return 0;
+}
+
+} // namespace
+
+int CmdSceneRender(const ToolArgs& args)
+{
+    if (ToolWantsHelp(args)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    SOptions options;
+    const std::string problem = ParseArgs(args, options);
+    if (!problem.empty()) {
+        std::fputs(kUsage, stderr);
+        return ToolFail("scene render: " + problem, 2);
+    }
+    std::error_code code;
+    const std::filesystem::path outDir = std::filesystem::absolute(options.out, code);
+    std::filesystem::create_directories(outDir, code);
+    if (code || !std::filesystem::is_directory(outDir))
+        return ToolFail("scene render: cannot create the folder '" + options.out + "'");
+    ToolUseHeadlessDrivers();
+    CDemo* demo = new CDemo;
+    if (!demo->OpenDevice(options.width, options.height, float(options.width) / float(options.height))) {
+        demo->Destroy();
+        return ToolFail("scene render: no graphics device");
+    }
+    demo->SetAspectRatio(float(options.width) / float(options.height));
+    const int result = Render(*demo, options, outDir);
+    demo->Destroy();
+    return result;
+}
