@@ -1,7 +1,7 @@
 // libFuzzer target: the scene image check, then every accessor over whatever
 // it accepted (under the sanitizers, any read outside the block is caught),
-// then a run-time graph mirroring the node tree, advanced at times before,
-// between and after any keys.
+// then a run-time graph with a node for every record, advanced at times
+// before, between and after any keys.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_sink += float(image.FindNode("camera01").Type()) + float(image.FindMaterial("wood").TextureCount());
 
     NScene::CNode root("root");
-    NScene::SceneAddRecordTree(root, image.Root(), nullptr);
+    NScene::SceneAddRecordNodes(root, image.Root(),
+                                [](NScene::SceneNode record) { return new NScene::CNode(record.Name()); });
     for (float time : {-1.0f, 0.0f, 0.5f, 3.0f, 1e30f})
         root.Advance(time, 0.1f);
     NScene::ForEachNode(&root, [](NScene::CNode* node) { g_sink += node->GetMatrix()[3]; });

@@ -1,20 +1,19 @@
-// Mirroring a scene file's node tree in a run-time graph.
+// Nodes for the records of a scene file.
 #include "Scene/SceneBuild.h"
 
 namespace NScene {
 
-void SceneAddRecordTree(CNode& parent, SceneNode record, const SceneNodeMaker& make)
+void SceneAddRecordNodes(CNode& parent, SceneNode record, const SceneNodeMaker& make)
 {
-    for (uint32_t i = 0; i < record.ChildCount(); ++i) {
-        const SceneNode child = record.Child(i);
-        CNode* node = make ? make(child) : nullptr;
-        if (!node)
-            node = new CNode(child.Name());
-        node->Bind(child);
-        if (parent.AddChild(node))
-            SceneAddRecordTree(*node, child, make);
+    if (!record)
+        return;
+    if (CNode* node = make(record)) {
+        node->Bind(record);
+        parent.AddChild(node);
         node->Release();
     }
+    for (uint32_t i = 0; i < record.ChildCount(); ++i)
+        SceneAddRecordNodes(parent, record.Child(i), make);
 }
 
 } // namespace NScene

@@ -424,28 +424,29 @@ TEST(SceneGraph, RenderGivesTheCameraTheSceneDrawList)
 
 namespace {
 
-TEST(SceneGraph, RecordTreeIsMirroredBelowAParent)
+TEST(SceneGraph, RecordNodesGoDirectlyBelowTheParent)
 {
     CSceneImage image;
     ASSERT_TRUE(image.Install(SceneTest::SampleImage(), "sample.ds2"));
     CNode root("root");
-    std::vector<std::string> made;
-    SceneAddRecordTree(root, image.Root(), [&](SceneNode record) -> CNode* {
-        made.push_back(record.Name());
-        return record.IsCamera() ? new CCamera(Dx9Test::Device(), record.Name()) : nullptr;
+    std::vector<std::string> seen;
+    SceneAddRecordNodes(root, image.Root(), [&](SceneNode record) -> CNode* {
+        seen.push_back(record.Name());
+        if (record.IsCamera())
+            return new CCamera(Dx9Test::Device(), record.Name());
+        return record.IsModel() ? new CNode(record.Name()) : nullptr;
     });
-    EXPECT_EQ(made, (std::vector<std::string>{"Camera01", "Box", "Lid", "Paths", "Empty"}));
-    ASSERT_EQ(root.GetChildCount(), 4u);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Root", "Camera01", "Box", "Lid", "Paths", "Empty"}));
+    ASSERT_EQ(root.GetChildCount(), 3u);
     EXPECT_EQ(root.GetChild(0)->GetKind(), uint32_t(NODE_KIND_CAMERA));
     CNode* box = root.GetChild(1);
     EXPECT_EQ(box->GetName(), "Box");
     EXPECT_EQ(box->GetRecord(), image.FindNode("Box"));
-    ASSERT_EQ(box->GetChildCount(), 1u);
-    EXPECT_EQ(box->GetChild(0)->GetName(), "Lid");
-    // Box: position (2, 4, 6) after its last key, scale 2; Lid inherits it.
+    EXPECT_EQ(root.GetChild(2)->GetName(), "Lid");
+    // Box: position (2, 4, 6) after its last key under scale 2.
     root.Advance(5.0f, 0.0f);
-    EXPECT_FLOAT_EQ(box->GetChild(0)->GetMatrix()[3], 4.0f);
-    EXPECT_FLOAT_EQ(box->GetChild(0)->GetMatrix()[0], 2.0f);
+    EXPECT_FLOAT_EQ(box->GetMatrix()[3], 4.0f);
+    EXPECT_FLOAT_EQ(box->GetMatrix()[0], 2.0f);
 }
 
 } // namespace

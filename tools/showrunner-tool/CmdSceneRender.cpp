@@ -1,6 +1,6 @@
 // showrunner-tool scene render: shows a scene file as the player would,
-// headless: every Model record becomes a model node animated along its
-// tracks (below the nodes of its parent records), seen through a Camera
+// headless: every Model record becomes a model node directly below the
+// scene's root, animated along its (world-space) tracks, seen through a Camera
 // record or a camera that frames the scene, rendered into the screen surface
 // and copied to the back buffer, one PNG per time.
 #include <cmath>
@@ -14,12 +14,12 @@
 #include "Dx9/GrDevice.h"
 #include "FX/Post.h"
 #include "Platform/Gpu/Math/D3dxSh.h"
-#include "Rtl/Cmp.h"
 #include "Rtl/Package.h"
 #include "Scene/Scene.h"
 #include "Scene/SceneAssets.h"
 #include "Scene/SceneBuild.h"
 #include "Scene/SceneCamera.h"
+#include "Scene/SceneFile.h"
 #include "Scene/SceneModelNode.h"
 #include "Scene/SceneSample.h"
 #include "ToolDemo.h"
@@ -33,7 +33,8 @@ const char kUsage[] =
     "                                    [--sh-dir X,Y,Z] --out DIR\n"
     "\n"
     "Renders a scene file without a display: every Model record becomes a model\n"
-    "node animated along its tracks (relative to its parent records), seen through\n"
+    "node directly below the scene's root, animated along its tracks (world space,\n"
+    "as 'scene import' writes them and scripts use them), seen through\n"
     "the Camera record NAME, else the file's first Camera record, else a camera\n"
     "that frames the scene's bounding sphere at the first time. Effect and texture\n"
     "files are named relative to the scene file. Frames go to DIR/frame_000000.png,\n"
@@ -95,19 +96,11 @@ std::string ParseArgs(const ToolArgs& args, SOptions& o)
     return {};
 }
 
-// The stored file as a plain image: as it is, or decompressed behind its size.
 bool LoadImage(const std::string& path, CSceneImage& image)
 {
     std::vector<uint8_t> stored;
-    if (!ReadDemoFile(stored, path))
-        return false;
-    if (stored.size() >= 4 && ReadLe<uint32_t>(stored.data()) != kSceneSignature) {
-        const uint32_t size = ReadLe<uint32_t>(stored.data());
-        std::vector<uint8_t> plain(size);
-        if (size <= (1u << 30) && CmpDecompress(stored.data() + 4, stored.size() - 4, plain.data(), size) == 1)
-            stored = std::move(plain);
-    }
-    return image.Install(std::move(stored), std::filesystem::path(path).filename().string());
+    return ReadDemoFile(stored, path) &&
+           SceneLoadFile(image, std::move(stored), std::filesystem::path(path).filename().string());
 }
 
 // The named camera record, or the first one in depth-first order.
@@ -221,18 +214,12 @@ int Render(CDemo& demo, const SOptions& o, const std::filesystem::path& outDir)
         if (record == cameraRecord)
             return camera = new CCamera(device, record.Name());
         if (!record.IsModel())
-            return nullptr;
+            return nullptr;  // plain transforms move nothing: tracks are in world space
         auto* model = new CModelNode(record.Name());
         model->Build(assets, record);
         return model;
     };
-    // The root record is shown too: a file may hold a single model.
-    CNode* top = make(image.Root());
-    top = top ? top : new CNode(image.Root().Name());
-    top->Bind(image.Root());
-    scene->AddNode(scene->GetRoot(), top);
-    SceneAddRecordTree(*top, image.Root(), make);
-    top->Release();
+    SceneAddRecordNodes(*scene->GetRoot(), image.Root(), make);
     TRef<CCamera> framing;
     if (!camera) {
         framing = TRef<CCamera>::Adopt(new CCamera(device, "framing"));
