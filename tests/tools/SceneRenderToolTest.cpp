@@ -4,6 +4,8 @@
 // the shadowed side below what the unshadowed transfer gives.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -159,6 +161,10 @@ SceneTransferData PassThroughTransfer()
 
 class SceneRenderTool : public testing::Test {
 protected:
+    // Under LeakSanitizer the tool reports Mesa's allocations at exit (the
+    // test programs avoid that by keeping the driver loaded; the tool does
+    // not): these tests judge pictures, so its leak check stays off.
+    void SetUp() override { setenv("ASAN_OPTIONS", "detect_leaks=0", 1); }
     fs::path Write(const SceneData& scene, const char* name)
     {
         std::vector<uint8_t> image;
