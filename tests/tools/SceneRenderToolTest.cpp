@@ -4,8 +4,6 @@
 // the shadowed side below what the unshadowed transfer gives.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -161,10 +159,6 @@ SceneTransferData PassThroughTransfer()
 
 class SceneRenderTool : public testing::Test {
 protected:
-    // Under LeakSanitizer the tool reports Mesa's allocations at exit (the
-    // test programs avoid that by keeping the driver loaded; the tool does
-    // not): these tests judge pictures, so its leak check stays off.
-    void SetUp() override { setenv("ASAN_OPTIONS", "detect_leaks=0", 1); }
     fs::path Write(const SceneData& scene, const char* name)
     {
         std::vector<uint8_t> image;
@@ -179,7 +173,9 @@ protected:
     std::vector<SFrame> Render(const fs::path& file, std::vector<std::string> options)
     {
         const fs::path out = m_dir / ("out_" + file.stem().string());
-        std::vector<std::string> argv = {TestSupport::BuiltProgram("showrunner-tool"), "scene", "render", file.string(),
+        // Without leak checks: llvmpipe leaves unnamed blocks at exit.
+        std::vector<std::string> argv = {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0",
+                                         TestSupport::BuiltProgram("showrunner-tool"), "scene", "render", file.string(),
                                          "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight), "--out",
                                          out.string()};
         argv.insert(argv.end(), options.begin(), options.end());
