@@ -22,9 +22,11 @@ int ToolFail(const std::string& message, int code = 1);
 void ToolInitLog();
 
 int CmdCapture(const ToolArgs& args);
+int CmdCpu(const ToolArgs& args);
 int CmdFx(const ToolArgs& args);
 int CmdGpu(const ToolArgs& args);
 int CmdImage(const ToolArgs& args);
+int CmdLaunchWindow(const ToolArgs& args);
 int CmdMusic(const ToolArgs& args);
 int CmdPack(const ToolArgs& args);
 // pack build OUT SCRIPT (CmdPackBuild.cpp).

@@ -10,9 +10,11 @@ namespace {
 
 const ToolCommand kCommands[] = {
     {"capture", "render frames of a demo headless and write them as PNG files", CmdCapture},
+    {"cpu", "print the processor scan behind the launch window's CPU line", CmdCpu},
     {"fx", "compile effect files (.fx), print what they declare, write the compiled form", CmdFx},
     {"gpu", "print the graphics device's renderer, capabilities and display modes", CmdGpu},
     {"image", "print what an image file holds, or convert it to another format or file type", CmdImage},
+    {"launch-window", "build the launch window headless, click it and save what it shows", CmdLaunchWindow},
     {"music", "print a music file's rate, length and spectrum bands at a time", CmdMusic},
     {"pack", "list, extract or create demo packages (*.dat)", CmdPack},
     {"play", "play a demo in a window for its author: seek, speed, reload on change", CmdPlay},
