@@ -165,6 +165,8 @@ bool PumpPendingMessages()
     for (;;) {
         if (SDL_PollEvent(&event))
             Dispatch(event);
+        else if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+            continue;  // SDL's poll stops once at its sentinel; events posted meanwhile lie behind it
         else if (CWindow* window = FirstNeedingPaint())
             window->PaintMessage();
         else

@@ -153,19 +153,20 @@ void CCanvas::DrawPolygon(int count, const SPoint* points, uint32_t pen, uint32_
         top = std::min(top, points[i].y);
         bottom = std::max(bottom, points[i].y);
     }
+    // Scanlines through the pixels' top-left corners, edges taken half-open
+    // (top end in, bottom end out), spans from ceil(left) up to ceil(right).
     std::vector<double> crossings;
     for (int y = top; y <= bottom; ++y) {
-        const double centre = y + 0.5;
         crossings.clear();
         for (int i = 0; i < count; ++i) {
             const SPoint a = points[i], b = points[(i + 1) % count];
-            if ((a.y <= centre && centre < b.y) || (b.y <= centre && centre < a.y))
-                crossings.push_back(a.x + (centre - a.y) * (b.x - a.x) / (b.y - a.y));
+            if ((a.y <= y && y < b.y) || (b.y <= y && y < a.y))
+                crossings.push_back(a.x + static_cast<double>(y - a.y) * (b.x - a.x) / (b.y - a.y));
         }
         std::sort(crossings.begin(), crossings.end());
         for (size_t i = 0; i + 1 < crossings.size(); i += 2) {
-            const int from = static_cast<int>(std::ceil(crossings[i] - 0.5));
-            const int to = static_cast<int>(std::ceil(crossings[i + 1] - 0.5));
+            const int from = static_cast<int>(std::ceil(crossings[i]));
+            const int to = static_cast<int>(std::ceil(crossings[i + 1]));
             FillBox({from, y, to, y + 1}, fill);
         }
     }

@@ -45,8 +45,8 @@ public:
     // The pixels whose centres lie in the ellipse inscribed in rect: those on
     // its rim (a 4-neighbour outside) in pen, the rest in fill.
     void DrawEllipse(const SRect& rect, uint32_t pen, uint32_t fill);
-    // Fills the pixels whose centres lie inside (even-odd rule), then draws
-    // the closed outline in pen.
+    // Fills the pixels whose top-left corners lie inside (even-odd rule, as
+    // GDI samples), then draws the closed outline in pen.
     void DrawPolygon(int count, const SPoint* points, uint32_t pen, uint32_t fill);
     // Copies the bitmap's top-left part of the rectangle's size (no more than
     // the bitmap has) to the rectangle.
