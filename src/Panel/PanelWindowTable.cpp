@@ -59,6 +59,14 @@ void Dispatch(const SDL_Event& event)
         PanelTimerDispatch(event.user.code);
         return;
     }
+    if (event.type == SDL_QUIT) {
+        // The session asks the program to end (a signal, the desktop
+        // logging out): every toolkit window closes as if its close box had
+        // been used, so that loops over PumpMessage end.
+        for (CPanel* panel : WindowTablePanels())
+            panel->DestroySystemWindow();
+        return;
+    }
     const uint32_t windowId = EventWindow(event);
     CPanel* panel = windowId ? WindowTableFindSystem(windowId) : nullptr;
     if (!panel)

@@ -1,0 +1,147 @@
+// The start, tick, key-down and shutdown handlers.
+#include "Shell/Shell.h"
+
+#include <SDL.h>
+
+#include <utility>
+
+#include "Demo/Demo.h"
+#include "Dx9/GrDevice.h"
+#include "Shell/LaunchWindow.h"
+
+namespace Shell {
+
+namespace {
+
+class CDemoStarter final : public IDemoStarter {
+public:
+    IDemo* Open(const SDemoStart& start) override
+    {
+        auto* demo = new CDemo();
+        if (!demo->OpenDemo(start.fullScreen, start.name, start.packagePath, start.width, start.height, nullptr,
+                            start.aspect)) {
+            demo->Destroy();
+            return nullptr;
+        }
+        return demo;
+    }
+
+    void SetVerticalSync(IDemo& demo, uint32_t enabled) override
+    {
+        if (Gr::IDevice* device = static_cast<CDemo&>(demo).GetDevice())
+            for (int mode : {Gr::GR_MODE_FULLSCREEN, Gr::GR_MODE_WINDOWED})
+                device->SetModeSetting(mode, Gr::GR_SET_VSYNC, enabled);
+    }
+};
+
+} // namespace
+
+std::unique_ptr<IDemoStarter> CreateDemoStarter()
+{
+    return std::make_unique<CDemoStarter>();
+}
+
+CShell::CShell(Os::CEventLoop& loop, SShellOptions options) : m_loop(loop), m_options(std::move(options))
+{
+    if (!m_options.demoStarter)
+        m_options.demoStarter = CreateDemoStarter();
+}
+
+CShell::~CShell()
+{
+    OnShutdown();
+}
+
+bool CShell::BuildModeListFromDisplay()
+{
+    if (m_options.displayModes) {
+        BuildModeList(m_options.displayModes(), m_launch);
+        return true;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
+    BuildModeList(Gpu::QueryDisplayModes(0), m_launch);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return true;
+}
+
+void CShell::OnStart()
+{
+    m_launch.packagePath = FindDemoPackage(m_options.directory);
+    if (!m_launch.packagePath.empty())
+        ReadPackageInfo(m_launch.packagePath, m_launch);
+    if (!BuildModeListFromDisplay()) {
+        m_loop.RequestQuit();
+        return;
+    }
+    Cpu::ICpuProbe& probe = m_options.cpuProbe ? *m_options.cpuProbe : Cpu::SystemCpuProbe();
+    m_launch.cpuText = CpuText(Cpu::ScanCpuTopology(probe));
+    {
+        CLaunchWindow window(m_launch);
+        if (m_options.onLaunchWindow)
+            m_options.onLaunchWindow(window);
+        window.Run();
+    }
+    if (m_launch.result != DIALOG_START) {
+        m_loop.RequestQuit();
+        return;
+    }
+    StartDemo();
+}
+
+void CShell::StartDemo()
+{
+    SDemoStart start;
+    const auto mode = static_cast<size_t>(m_launch.selectedMode);
+    if (mode < m_launch.modes.size()) {
+        start.width = m_launch.modes[mode].width;
+        start.height = m_launch.modes[mode].height;
+    }
+    const int32_t aspect = m_launch.selectedAspect;
+    start.aspect = kAspects[aspect >= 0 && aspect < 3 ? aspect : 0].value;
+    start.fullScreen = m_launch.windowed == 0;
+    start.name = m_launch.demoName;
+    start.packagePath = m_launch.packagePath;
+    m_demo = m_options.demoStarter->Open(start);
+    if (!m_demo) {
+        m_loop.RequestQuit();
+        return;
+    }
+    m_demo->SetPaused(true);
+    m_options.demoStarter->SetVerticalSync(*m_demo, m_launch.verticalSync ? 1 : 0);
+}
+
+void CShell::OnTick(uint32_t elapsedMs)
+{
+    if (!m_demo)
+        return;
+    if (m_countdown >= 0) {
+        m_countdown -= static_cast<int32_t>(elapsedMs);
+        if (m_countdown < 0)
+            m_demo->SetPaused(false);
+    }
+    m_demo->Update(static_cast<float>(elapsedMs) * 0.001f);
+    if (m_demo->IsFinished())
+        m_loop.RequestQuit();
+}
+
+void CShell::OnKeyDown(uint32_t key)
+{
+    if (!m_demo)
+        return;
+    switch (key) {
+    case Os::KEY_ESCAPE: m_loop.RequestQuit(); break;
+    case Os::KEY_SPACE: m_demo->SetPaused(!m_demo->IsPaused()); break;
+    case Os::KEY_LEFT: m_demo->Seek(m_demo->GetTime() - 1.0f); break;
+    case Os::KEY_RIGHT: m_demo->Seek(m_demo->GetTime() + 1.0f); break;
+    default: break;
+    }
+}
+
+void CShell::OnShutdown()
+{
+    if (IDemo* demo = std::exchange(m_demo, nullptr))
+        demo->Destroy();
+}
+
+} // namespace Shell
