@@ -76,7 +76,8 @@ void BuildModeList(const std::vector<Gpu::SDisplayMode>& displayModes, SLaunchSt
 {
     state.modes.clear();
     for (const Gpu::SDisplayMode& mode : Gpu::GroupDisplayModes(displayModes))
-        state.modes.push_back({mode.width, mode.height, mode.bits, Gpu::DisplayModeLabel(mode)});
+        if (mode.width != 0 && mode.height != 0)  // a headless display's 0 x 0 "mode" offers nothing
+            state.modes.push_back({mode.width, mode.height, mode.bits, Gpu::DisplayModeLabel(mode)});
     state.selectedMode = 0;
     for (size_t i = 0; i < state.modes.size(); ++i)
         if (state.modes[i].width == 1024 && state.modes[i].height == 768 && state.modes[i].bits == 32) {

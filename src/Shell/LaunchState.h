@@ -62,7 +62,8 @@ std::string FindDemoPackage(const std::string& directory = "");
 // when it is not); unmounts it. Fills what it can; false when the package
 // cannot be mounted.
 bool ReadPackageInfo(const std::string& packagePath, SLaunchState& state);
-// One entry per (width, height, bits), sorted by width, height, bits; the
+// One entry per (width, height, bits), sorted by width, height, bits (modes
+// without pixels, as a headless display reports, are left out); the
 // selection is the 1024 x 768 x 32 entry when there is one, else 0.
 void BuildModeList(const std::vector<Gpu::SDisplayMode>& displayModes, SLaunchState& state);
 // The launch window's CPU line for a scan's result.

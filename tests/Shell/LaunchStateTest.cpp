@@ -110,6 +110,8 @@ TEST(LaunchState, ModesGroupedSortedAndPreselected)
     Shell::BuildModeList({{1280, 1024, 32, 60}, {800, 600, 32, 60}, {1024, 768, 16, 60}}, state);
     EXPECT_EQ(state.selectedMode, 0);  // no 1024 x 768 x 32: the smallest
     EXPECT_EQ(state.modes[0].label, "800x600x32");
+    Shell::BuildModeList({{0, 0, 16, 0}}, state);  // what a headless display reports
+    EXPECT_TRUE(state.modes.empty());
     Shell::BuildModeList({}, state);
     EXPECT_TRUE(state.modes.empty());
     EXPECT_EQ(state.selectedMode, 0);
