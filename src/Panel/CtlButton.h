@@ -5,36 +5,26 @@
 
 #include <string>
 
-#include "Panel/PanelControl.h"
-#include "Platform/Paint/Bitmap.h"
+#include "Panel/CtlFace.h"
 
 namespace Pn {
 
 constexpr int kNotifyClicked = 1;
 
-class CButton : public CControl {
+class CButton : public CFaceControl {
 public:
     explicit CButton(std::string text) : m_text(std::move(text)) {}
     ~CButton() override;
-    bool OnKeyDown(int key, int modifiers) override;
-    bool OnKeyUp(int key, int modifiers) override;
-    void OnDoubleClick(int button, int modifiers, SPoint point) override;
-    void OnMouseDown(int button, int modifiers, SPoint point) override;
-    void OnMouseUp(int button, int modifiers, SPoint point) override;
     void Paint(CPainter& painter) override;
-    void DropCaches() override;
-    void OnResize(SSize size) override;
 
-    bool IsPressed() const { return m_pressed; }
     const std::string& Text() const { return m_text; }
 
-private:
-    void SetPressed(bool pressed);
+protected:
+    void Activate() override;
+    uint32_t FaceColour() const override;
 
+private:
     std::string m_text;
-    bool m_pressed = false;
-    bool m_faceValid = false;
-    Paint::CBitmap m_face;
 };
 
 } // namespace Pn

@@ -2,7 +2,6 @@
 #include "Panel/CtlCheckBox.h"
 
 #include "Panel/CtlButton.h"
-#include "Panel/CtlFace.h"
 #include "Panel/PanelPainter.h"
 #include "Panel/PanelScheme.h"
 
@@ -17,13 +16,6 @@ void CCheckBox::SetRadio(uint32_t options, int32_t radioValue, int32_t* group)
     m_options = options;
     m_radioValue = radioValue;
     m_group = group;
-}
-
-void CCheckBox::SetPressed(bool pressed)
-{
-    m_pressed = pressed;
-    m_faceValid = false;
-    Invalidate();
 }
 
 // Unchecks the other radio members of this box's group: the run of siblings
@@ -52,12 +44,11 @@ void CCheckBox::UncheckGroupSiblings()
         box->m_checked = false;
         if (box->m_value)
             *box->m_value = 0;
-        box->m_faceValid = false;
-        box->Invalidate();
+        box->FaceChanged();
     }
 }
 
-void CCheckBox::Toggle()
+void CCheckBox::Activate()
 {
     const bool radio = (m_options & CHECK_RADIO) != 0;
     if (!(radio && m_checked)) {
@@ -69,80 +60,26 @@ void CCheckBox::Toggle()
                 *m_group = m_radioValue;
             UncheckGroupSiblings();
         }
-        m_faceValid = false;
-        Invalidate();
+        FaceChanged();
     }
     Notify(kNotifyClicked);
 }
 
-bool CCheckBox::OnKeyDown(int key, int)
+uint32_t CCheckBox::FaceColour() const
 {
-    if (key != KEY_ACTIVATE)
-        return false;
-    SetPressed(true);
-    return true;
-}
-
-bool CCheckBox::OnKeyUp(int key, int)
-{
-    if (key != KEY_ACTIVATE)
-        return false;
-    SetPressed(false);
-    Toggle();
-    return true;
-}
-
-void CCheckBox::OnDoubleClick(int button, int modifiers, SPoint point)
-{
-    OnMouseDown(button, modifiers, point);
-}
-
-void CCheckBox::OnMouseDown(int button, int, SPoint)
-{
-    if (button != MOUSE_LEFT)
-        return;
-    CaptureMouse(true);
-    SetFocus(this);
-    SetPressed(true);
-}
-
-void CCheckBox::OnMouseUp(int button, int, SPoint point)
-{
-    if (button != MOUSE_LEFT || !m_pressed)
-        return;
-    CaptureMouse(false);
-    const bool inside = point.x >= 0 && point.x < m_width && point.y >= 0 && point.y < m_height;
-    SetPressed(false);
-    if (inside)
-        Toggle();
+    return SchemeColour(m_checked ? ROLE_ACCENT : ROLE_FACE);
 }
 
 void CCheckBox::Paint(CPainter& painter)
 {
-    if (!m_faceValid) {
-        m_face = BuildFace(m_width, m_height, SchemeColour(m_checked ? ROLE_ACCENT : ROLE_FACE), m_pressed);
-        m_faceValid = true;
-    }
-    painter.DrawBitmap({0, 0, m_width, m_height}, m_face);
-}
-
-void CCheckBox::DropCaches()
-{
-    m_faceValid = false;
-    CControl::DropCaches();
-}
-
-void CCheckBox::OnResize(SSize)
-{
-    m_faceValid = false;
+    PaintFace(painter);
 }
 
 void CCheckBox::Refresh()
 {
     if (m_value)
         m_checked = *m_value != 0;
-    m_faceValid = false;
-    Invalidate();
+    FaceChanged();
 }
 
 } // namespace Pn

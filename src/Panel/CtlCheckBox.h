@@ -8,43 +8,34 @@
 
 #include <cstdint>
 
-#include "Panel/PanelControl.h"
-#include "Platform/Paint/Bitmap.h"
+#include "Panel/CtlFace.h"
 
 namespace Pn {
 
 enum ECheckBoxOptions : uint32_t { CHECK_GROUP_START = 1, CHECK_RADIO = 2 };
 
-class CCheckBox : public CControl {
+class CCheckBox : public CFaceControl {
 public:
     // value (may be null) mirrors the checked state.
     CCheckBox(bool checked, int32_t* value);
     ~CCheckBox() override;
-    bool OnKeyDown(int key, int modifiers) override;
-    bool OnKeyUp(int key, int modifiers) override;
-    void OnDoubleClick(int button, int modifiers, SPoint point) override;
-    void OnMouseDown(int button, int modifiers, SPoint point) override;
-    void OnMouseUp(int button, int modifiers, SPoint point) override;
     void Paint(CPainter& painter) override;
-    void DropCaches() override;
-    void OnResize(SSize size) override;
     // Re-reads the caller's int32.
     void Refresh() override;
 
     // Makes the box a radio-group member writing radioValue to *group when checked.
     void SetRadio(uint32_t options, int32_t radioValue, int32_t* group);
     bool IsChecked() const { return m_checked; }
-    bool IsPressed() const { return m_pressed; }
+
+protected:
+    // Toggles (see the file comment).
+    void Activate() override;
+    uint32_t FaceColour() const override;
 
 private:
-    void SetPressed(bool pressed);
-    void Toggle();
     void UncheckGroupSiblings();
 
     uint32_t m_options = 0;
-    bool m_faceValid = false;
-    Paint::CBitmap m_face;
-    bool m_pressed = false;
     bool m_checked = false;
     int32_t* m_value = nullptr;
     int32_t m_radioValue = 0;

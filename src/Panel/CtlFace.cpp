@@ -1,8 +1,9 @@
-// Face bitmaps of buttons and check boxes.
+// Face bitmaps and press behaviour of buttons and check boxes.
 #include "Panel/CtlFace.h"
 
 #include <algorithm>
 
+#include "Panel/PanelPainter.h"
 #include "Panel/PanelScheme.h"
 
 namespace Pn {
@@ -56,6 +57,80 @@ Paint::CBitmap BuildFace(int w, int h, uint32_t c, bool pressed)
     face.Row(0)[1] = face.Row(0)[w - 2] = face.Row(h - 1)[1] = face.Row(h - 1)[w - 2] = soft;
     face.Row(1)[0] = face.Row(1)[w - 1] = face.Row(h - 2)[0] = face.Row(h - 2)[w - 1] = soft;
     return face;
+}
+
+void CFaceControl::SetPressed(bool pressed)
+{
+    m_pressed = pressed;
+    FaceChanged();
+}
+
+void CFaceControl::FaceChanged()
+{
+    m_faceValid = false;
+    Invalidate();
+}
+
+bool CFaceControl::OnKeyDown(int key, int)
+{
+    if (key != KEY_ACTIVATE)
+        return false;
+    SetPressed(true);
+    return true;
+}
+
+bool CFaceControl::OnKeyUp(int key, int)
+{
+    if (key != KEY_ACTIVATE)
+        return false;
+    SetPressed(false);
+    Activate();
+    return true;
+}
+
+void CFaceControl::OnDoubleClick(int button, int modifiers, SPoint point)
+{
+    OnMouseDown(button, modifiers, point);
+}
+
+void CFaceControl::OnMouseDown(int button, int, SPoint)
+{
+    if (button != MOUSE_LEFT)
+        return;
+    CaptureMouse(true);
+    SetFocus(this);
+    SetPressed(true);
+}
+
+void CFaceControl::OnMouseUp(int button, int, SPoint point)
+{
+    if (button != MOUSE_LEFT || !m_pressed)
+        return;
+    CaptureMouse(false);
+    const bool inside = point.x >= 0 && point.x < m_width && point.y >= 0 && point.y < m_height;
+    SetPressed(false);
+    if (inside)
+        Activate();
+}
+
+void CFaceControl::PaintFace(CPainter& painter)
+{
+    if (!m_faceValid) {
+        m_face = BuildFace(m_width, m_height, FaceColour(), m_pressed);
+        m_faceValid = true;
+    }
+    painter.DrawBitmap({0, 0, m_width, m_height}, m_face);
+}
+
+void CFaceControl::DropCaches()
+{
+    m_faceValid = false;
+    CControl::DropCaches();
+}
+
+void CFaceControl::OnResize(SSize)
+{
+    m_faceValid = false;
 }
 
 } // namespace Pn

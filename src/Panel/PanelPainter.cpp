@@ -129,24 +129,25 @@ void CPainter::FrameBox(const SRect& rect, uint32_t colour)
 
 // Dotted lines go straight onto the window (a client painter draws them
 // through the window's client offset), as rubber bands do.
-void CPainter::DotLine(SPoint from, SPoint to)
+template <class Draw>
+void CPainter::DrawOnWindow(Draw draw)
 {
     const SPoint offset = m_frame ? SPoint{} : m_window->ClientOffset();
-    Paint::CCanvas window(&m_window->WindowBitmap());
     const SPoint origin = m_canvas.Origin();
+    Paint::CCanvas window(&m_window->WindowBitmap());
     window.SetOrigin({origin.x + offset.x, origin.y + offset.y});
-    window.DotLine(from, to);
+    draw(window);
     m_window->Present();
+}
+
+void CPainter::DotLine(SPoint from, SPoint to)
+{
+    DrawOnWindow([&](Paint::CCanvas& window) { window.DotLine(from, to); });
 }
 
 void CPainter::DotBox(const SRect& rect)
 {
-    const SPoint offset = m_frame ? SPoint{} : m_window->ClientOffset();
-    Paint::CCanvas window(&m_window->WindowBitmap());
-    const SPoint origin = m_canvas.Origin();
-    window.SetOrigin({origin.x + offset.x, origin.y + offset.y});
-    window.DotBox(rect);
-    m_window->Present();
+    DrawOnWindow([&](Paint::CCanvas& window) { window.DotBox(rect); });
 }
 
 void CPainter::PaintText(const std::string& text, SPoint at, uint32_t colour)

@@ -62,6 +62,8 @@ public:
 
 private:
     void Retarget();
+    template <class Draw>
+    void DrawOnWindow(Draw draw);
 
     CWindow* m_window;
     bool m_frame;                       // draws into the window's bitmap
