@@ -1,4 +1,5 @@
-// Entry point of every test program. Keeps Mesa's software driver loaded for
+// Entry point of every test program. Keeps Mesa's software driver (and its
+// EGL, which SDL's offscreen windows load and unload) loaded for
 // the whole run so that LeakSanitizer can symbolise (and ignore) what it
 // leaves behind after SDL_Quit, and sets the sanitizer defaults for tests.
 #include <dlfcn.h>
@@ -31,7 +32,7 @@ extern "C" const char* __lsan_default_suppressions()
 
 int main(int argc, char** argv)
 {
-    for (const char* driver : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+    for (const char* driver : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libEGL_mesa.so.0"})
         dlopen(driver, RTLD_NOW | RTLD_NODELETE | RTLD_GLOBAL);
     // Headless by default: no display, no sound card (a caller may choose others).
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
