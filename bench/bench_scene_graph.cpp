@@ -19,6 +19,7 @@
 #include "Dx9/Dx9Dev.h"
 #include "Dx9/Dx9Geometry.h"
 #include "Dx9/Dx9Model.h"
+#include "Dx9/Dx9SceneDraw.h"
 #include "Platform/Gpu/Math/D3dxSh.h"
 #include "Platform/Gpu/Program.h"
 #include "Scene/Scene.h"
@@ -275,6 +276,9 @@ SFrameWorld* FrameWorld()
         w->scene = TRef<CScene>::Adopt(new CScene(*Device()));
         w->camera = TRef<CCamera>::Adopt(new CCamera(*Device(), "camera"));
         w->camera->SetFieldOfView(1.0f);
+        // Near 1 and far 100: with the default 0.1 and 10000 the device camera
+        // culled every model (no triangle was drawn).
+        w->camera->SetClip(1.0f, 100.0f);
         w->camera->SetPosition(0, 0, 12);
         w->scene->AddNode(w->scene->GetRoot(), w->camera.Get());
         for (int i = 0; i < kFrameModels; ++i) {
@@ -303,12 +307,14 @@ void BM_FrameMillionTriangles(benchmark::State& state)
         return;
     }
     const uint32_t black = 0xFF000000;
+    const uint32_t triangles = Dx9::g_statTriangles;
     for (auto _ : state) {
         Device()->ClearTarget(Gr::GR_CLEAR_COLOR | Gr::GR_CLEAR_DEPTH, &black);
         RenderScene(*world->camera, *world->scene);
         glFinish();
         Device()->EndFrame();
     }
+    state.counters["triangles"] = double(Dx9::g_statTriangles - triangles) / double(state.iterations());
 }
 
 void BM_BareGlMillionTriangles(benchmark::State& state)
@@ -324,6 +330,7 @@ void BM_BareGlMillionTriangles(benchmark::State& state)
     D3DXMatrixMultiply(&viewProjection, &camera->GetView(), &camera->GetProjection());
     const uint32_t black = 0xFF000000;
     GLint deviceVertexArray = 0;
+    double triangles = 0;
     for (auto _ : state) {
         Device()->ClearTarget(Gr::GR_CLEAR_COLOR | Gr::GR_CLEAR_DEPTH, &black);
         Device()->BeginFrameIfNeeded();
@@ -343,12 +350,14 @@ void BM_BareGlMillionTriangles(benchmark::State& state)
             glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, geometry->GetIndexBuffer()->Handle());
             glDrawElements(GL_TRIANGLES, GLsizei(geometry->GetIndexCount()), GL_UNSIGNED_SHORT, nullptr);
+            triangles += geometry->GetIndexCount() / 3;
         }
         glFinish();
         glBindVertexArray(GLuint(deviceVertexArray));
         Device()->GetGpu()->RebindProgram();
         Device()->EndFrame();
     }
+    state.counters["triangles"] = triangles / double(state.iterations());
 }
 
 BENCHMARK(BM_AdvanceTenThousandNodes)->Unit(benchmark::kMicrosecond);
