@@ -3,34 +3,16 @@
 
 #include <vector>
 
-#include "Dx9/GrDevice.h"
-#include "Dx9/GrMaterial.h"
+#include "Dx9/GrGeometry.h"
 #include "Dx9/GrScene.h"
 #include "FX/FxSceneUploads.h"
 #include "Log/Log.h"
 
 CParticleFlowNode::CParticleFlowNode(std::string_view name, Gr::IDevice& device, Gr::IMaterial* material)
-    : CGeometryNode(name), m_material(material)
+    : CFxModelNode(name)
 {
-    if (m_material)
-        m_material->AddRef();
-    m_geometry = device.CreateGeometry(kParticleFlowVertexElements, 0, Gr::GR_GEOM_DYNAMIC);
-    if (m_geometry) {
-        Gr::IGeometry* geometry = m_geometry;
-        Gr::IMaterial* materials = m_material;
-        m_model = device.CreateModel(1, &geometry, &materials, nullptr, 0);
-    }
-}
-
-CParticleFlowNode::~CParticleFlowNode()
-{
-    Detach();
-    if (m_model)
-        m_model->Release();
-    if (m_geometry)
-        m_geometry->Release();
-    if (m_material)
-        m_material->Release();
+    AdoptMaterial(material);
+    MakeSingleModel(device, kParticleFlowVertexElements, Gr::GR_GEOM_DYNAMIC);
 }
 
 int CParticleFlowNode::AddFlow(const NScene::SceneSpline& spline)
@@ -63,16 +45,4 @@ void CParticleFlowNode::PrepareForCamera(Gr::ICamera** camera)
         m_sim.SortBackToFront({view[8], view[9], view[10]}, GetMatrix());
     }
     UploadParticleFlow(m_sim, GetMatrix(), m_geometry);
-}
-
-void CParticleFlowNode::Attach(Gr::IArea* area)
-{
-    if (area && m_model)
-        area->Add(m_model);
-}
-
-void CParticleFlowNode::Detach()
-{
-    if (m_model)
-        m_model->RemoveFromArea();
 }

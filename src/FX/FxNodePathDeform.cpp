@@ -19,7 +19,7 @@
 using namespace NScene;
 
 CFxNodePathDeform::CFxNodePathDeform(std::string_view name, ISceneAssets& assets, SceneNode model, SceneNode splines)
-    : CGeometryNode(name)
+    : CFxModelNode(name)
 {
     const CSceneImage& image = assets.GetImage();
     const uint32_t count = model.MeshCount();
@@ -38,15 +38,6 @@ CFxNodePathDeform::CFxNodePathDeform(std::string_view name, ISceneAssets& assets
             geometry->Release();
     BuildCurve(splines);
     m_phase = RandUnitFloat();
-}
-
-CFxNodePathDeform::~CFxNodePathDeform()
-{
-    Detach();
-    if (m_model)
-        m_model->Release();
-    if (m_material)
-        m_material->Release();
 }
 
 void CFxNodePathDeform::BuildCurve(SceneNode splines)
@@ -108,16 +99,4 @@ void CFxNodePathDeform::OnMatrixChanged()
 {
     if (m_model)
         m_model->SetTransform(GetMatrix());
-}
-
-void CFxNodePathDeform::Attach(Gr::IArea* area)
-{
-    if (area && m_model)
-        area->Add(m_model);
-}
-
-void CFxNodePathDeform::Detach()
-{
-    if (m_model)
-        m_model->RemoveFromArea();
 }

@@ -6,13 +6,9 @@
 
 #include <string_view>
 
-#include "Scene/SceneGraphNode.h"
+#include "FX/FxModelNode.h"
 #include "Scene/SceneRecords.h"
 
-namespace Gr {
-class IMaterial;
-class IModel;
-}
 namespace NScene {
 class ISceneAssets;
 }
@@ -21,20 +17,17 @@ constexpr uint32_t kPathDeformKnotsToken = 0x31BDA79D;
 constexpr uint32_t kPathDeformUpToken = 0x304E3631;
 constexpr uint32_t kPathDeformFrameToken = 0x5DB55725;
 
-class CFxNodePathDeform final : public NScene::CGeometryNode {
+class CFxNodePathDeform final : public CFxModelNode {
 public:
     // Builds the model of the model record and the curve of the first spline
     // of the splines record; draws the phase from the shared generator.
     CFxNodePathDeform(std::string_view name, NScene::ISceneAssets& assets, NScene::SceneNode model,
                       NScene::SceneNode splines);
-    ~CFxNodePathDeform() override;
 
     void Advance(float time, float elapsed) override;
     void PrepareForCamera(Gr::ICamera**) override {}
     void SetVisible(bool visible) override;
     void OnMatrixChanged() override;
-    void Attach(Gr::IArea* area) override;
-    void Detach() override;
 
     // Clamped to [0, 1] (NaN gives 0).
     void SetCurvePosition(float position);
@@ -42,14 +35,10 @@ public:
     uint32_t GetKnotCount() const { return m_knotCount; }
     float GetTotalLength() const { return m_totalLength; }
     float GetPhase() const { return m_phase; }
-    Gr::IMaterial* GetMaterial() const { return m_material; }
-    Gr::IModel* GetModel() const { return m_model; }
 
 private:
     void BuildCurve(NScene::SceneNode splines);
 
-    Gr::IMaterial* m_material = nullptr;  // one reference
-    Gr::IModel* m_model = nullptr;        // one reference
     uint32_t m_knotCount = 0;
     float m_totalLength = 0.0f;
     float m_curvePosition = 0.0f;

@@ -15,7 +15,7 @@
 using namespace NScene;
 
 CFxNodeSplineGrow::CFxNodeSplineGrow(std::string_view name, ISceneAssets& assets, SceneNode model)
-    : CGeometryNode(name), m_device(assets.GetDevice()), m_u(kSplineGrowDefaultU), m_v(kSplineGrowDefaultV)
+    : CFxModelNode(name), m_device(assets.GetDevice()), m_u(kSplineGrowDefaultU), m_v(kSplineGrowDefaultV)
 {
     const CSceneImage& image = assets.GetImage();
     if (model.MeshCount() > 0)
@@ -34,15 +34,6 @@ CFxNodeSplineGrow::CFxNodeSplineGrow(std::string_view name, ISceneAssets& assets
     for (size_t i = geometries.size(); i-- > 0;)
         if (geometries[i])
             geometries[i]->Release();
-}
-
-CFxNodeSplineGrow::~CFxNodeSplineGrow()
-{
-    Detach();
-    if (m_model)
-        m_model->Release();
-    if (m_material)
-        m_material->Release();
 }
 
 void CFxNodeSplineGrow::CollectPaths(SceneNode model)
@@ -112,16 +103,4 @@ void CFxNodeSplineGrow::OnMatrixChanged()
 {
     if (m_model)
         m_model->SetTransform(GetMatrix());
-}
-
-void CFxNodeSplineGrow::Attach(Gr::IArea* area)
-{
-    if (area && m_model)
-        area->Add(m_model);
-}
-
-void CFxNodeSplineGrow::Detach()
-{
-    if (m_model)
-        m_model->RemoveFromArea();
 }

@@ -6,29 +6,21 @@
 #include <string_view>
 #include <vector>
 
+#include "FX/FxModelNode.h"
 #include "FX/FxVec3.h"
-#include "Scene/SceneGraphNode.h"
 #include "Scene/SceneRecords.h"
 
-namespace Gr {
-class IDevice;
-class IMaterial;
-class IModel;
-}
 namespace NScene {
 class ISceneAssets;
 }
 
-class CFxNodeSplineGrow final : public NScene::CGeometryNode {
+class CFxNodeSplineGrow final : public CFxModelNode {
 public:
     CFxNodeSplineGrow(std::string_view name, NScene::ISceneAssets& assets, NScene::SceneNode model);
-    ~CFxNodeSplineGrow() override;
 
     void PrepareForCamera(Gr::ICamera**) override {}
     void SetVisible(bool visible) override;
     void OnMatrixChanged() override;
-    void Attach(Gr::IArea* area) override;
-    void Detach() override;
 
     // Rebuilds every sweep when (u, v) changed; false (nothing changed) when
     // the tessellation cannot be built (see SplineGrowTessellationValid).
@@ -37,15 +29,11 @@ public:
     uint32_t GetV() const { return m_v; }
     size_t GetSweepCount() const { return m_paths.size(); }
     const std::vector<FxVec3>& GetPath(size_t sweep) const { return m_paths[sweep]; }
-    Gr::IMaterial* GetMaterial() const { return m_material; }
-    Gr::IModel* GetModel() const { return m_model; }
 
 private:
     void CollectPaths(NScene::SceneNode model);
 
     Gr::IDevice& m_device;
-    Gr::IMaterial* m_material = nullptr;  // one reference
-    Gr::IModel* m_model = nullptr;        // one reference, one mesh per sweep
     std::vector<std::vector<FxVec3>> m_paths;
     uint32_t m_u;
     uint32_t m_v;

@@ -8,6 +8,7 @@
 
 #include "Dx9/Dx9Camera.h"
 #include "Dx9/Dx9Fixture.h"
+#include "FX/SceneFxDevice.h"
 #include "Dx9/Dx9Material.h"
 #include "Dx9/Dx9Model.h"
 #include "Dx9/Dx9SceneDraw.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-using Dx9Test::Device;
+
 using Dx9Test::ReadTarget;
 
 constexpr uint32_t kBlack = 0xFF000000;
@@ -33,12 +34,12 @@ TRef<Dx9::CDxMaterial> EffectFile(const std::string& name)
 {
     const std::string text = TestSupport::ReadFile(TestSupport::SourceDir() / "demos/sample/fx" / name);
     return TRef<Dx9::CDxMaterial>::Adopt(
-        Dx9::CDxMaterial::Create(Device(), static_cast<uint32_t>(text.size()), text.data()));
+        Dx9::CDxMaterial::Create(SceneFxDevice(), static_cast<uint32_t>(text.size()), text.data()));
 }
 
 // One model of one geometry in a fresh draw list, seen by a camera.
 struct SView {
-    Dx9::CDxDevice& device = Device();
+    Dx9::CDxDevice& device = SceneFxDevice();
     TRef<Gr::CArea> area = TRef<Gr::CArea>::Adopt(new Gr::CArea);
     TRef<Dx9::CDxCamera> camera = TRef<Dx9::CDxCamera>::Adopt(new Dx9::CDxCamera(area.Get()));
     TRef<Dx9::CDxModel> model;

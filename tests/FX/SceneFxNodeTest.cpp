@@ -10,6 +10,7 @@
 
 #include "Dx9/Dx9Camera.h"
 #include "Dx9/Dx9Fixture.h"
+#include "FX/SceneFxDevice.h"
 #include "Dx9/Dx9Material.h"
 #include "Dx9/GrGeometry.h"
 #include "Dx9/GrScene.h"
@@ -40,12 +41,12 @@ float4 VS(float4 p : POSITION) : POSITION { return mul(p + spline[0] * right[0] 
 float4 PS() : COLOR0 { return float4(1, 1, 1, 1); }
 technique t { pass P0 { VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 PS(); } }
 )";
-    return TRef<Gr::IMaterial>::Adopt(Dx9::CDxMaterial::Create(Dx9Test::Device(), sizeof kText, kText));
+    return TRef<Gr::IMaterial>::Adopt(Dx9::CDxMaterial::Create(SceneFxDevice(), sizeof kText, kText));
 }
 
 TEST(SceneFxNodes, WaterRecomputesOncePerTimeAndOnSetters)
 {
-    CScene scene(Dx9Test::Device());
+    CScene scene(SceneFxDevice());
     TRef<Gr::IMaterial> material = PlainMaterial();
     auto* water = new CFxNodeWater("sea", scene.GetDevice(), material.Get());
     ASSERT_TRUE(scene.AddNode(scene.GetRoot(), water));
@@ -88,7 +89,7 @@ TEST(SceneFxNodes, WaterRecomputesOncePerTimeAndOnSetters)
 
 TEST(SceneFxNodes, ParticleFieldRegeneratesOnADensityChange)
 {
-    CScene scene(Dx9Test::Device());
+    CScene scene(SceneFxDevice());
     TRef<Gr::IMaterial> material = PlainMaterial();
     auto* field = new CFxNodeParticleField("dust", scene.GetDevice(), material.Get());
     scene.AddNode(scene.GetRoot(), field);
@@ -145,7 +146,7 @@ SceneSplineData Line(uint32_t knots, bool closed = false)
 TEST(SceneFxNodes, ParticleFlowEmitsUploadsAndHidesWhenEmpty)
 {
     SSplineScene file({Line(2), Line(1), Line(3, true)});
-    CScene scene(Dx9Test::Device());
+    CScene scene(SceneFxDevice());
     TRef<Gr::IMaterial> material = PlainMaterial();
     auto* flow = new CParticleFlowNode("sparks", scene.GetDevice(), material.Get());
     scene.AddNode(scene.GetRoot(), flow);
@@ -177,7 +178,7 @@ TEST(SceneFxNodes, PathDeformUploadsItsCurveAndLogsLimits)
 {
     SSplineScene file({Line(100), Line(2), Line(3)});
     Dx9Test::CLogRecorder log;
-    CSceneAssets assets(Dx9Test::Device(), file.image, "");
+    CSceneAssets assets(SceneFxDevice(), file.image, "");
     RandSeed(5);
     const float phase = static_cast<float>(RandNext()) / 32767.0f;
     RandSeed(5);
@@ -200,7 +201,7 @@ TEST(SceneFxNodes, SplineGrowBuildsOneSweepPerSpline)
 {
     SSplineScene file({Line(5), Line(1), Line(7)});
     Dx9Test::CLogRecorder log;
-    CSceneAssets assets(Dx9Test::Device(), file.image, "");
+    CSceneAssets assets(SceneFxDevice(), file.image, "");
     auto node = TRef<CFxNodeSplineGrow>::Adopt(new CFxNodeSplineGrow("grow", assets, file.Model()));
     EXPECT_EQ(node->GetSweepCount(), 2u);  // the one-knot spline is left out, with a log line
     EXPECT_TRUE(node->SetTessellation(6, 20));
@@ -211,7 +212,7 @@ TEST(SceneFxNodes, SplineGrowBuildsOneSweepPerSpline)
 
     SSplineScene bare({});
     Dx9Test::CLogRecorder bareLog;
-    CSceneAssets bareAssets(Dx9Test::Device(), bare.image, "");
+    CSceneAssets bareAssets(SceneFxDevice(), bare.image, "");
     auto lone = TRef<CFxNodeSplineGrow>::Adopt(new CFxNodeSplineGrow("lone", bareAssets, bare.Model()));
     EXPECT_EQ(lone->GetSweepCount(), 1u);
     EXPECT_EQ(lone->GetPath(0)[1].x, 1000.0f);
