@@ -4,6 +4,9 @@
 // leaves behind after SDL_Quit, and sets the sanitizer defaults for tests.
 #include <dlfcn.h>
 #include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -32,8 +35,18 @@ extern "C" const char* __lsan_default_suppressions()
 
 int main(int argc, char** argv)
 {
-    for (const char* driver : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libEGL_mesa.so.0"})
-        dlopen(driver, RTLD_NOW | RTLD_NODELETE | RTLD_GLOBAL);
+    const char* driver = "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so";
+    for (const char* library : {driver, "libEGL_mesa.so.0"})
+        dlopen(library, RTLD_NOW | RTLD_NODELETE | RTLD_GLOBAL);
+    // The programs the tests run (the tools) need the same: preloaded, the
+    // driver is never unloaded there either. A sanitizer build then sees it
+    // ahead of its runtime, which is harmless here.
+    if (access(driver, R_OK) == 0) {
+        setenv("LD_PRELOAD", driver, 0);
+        const char* asan = getenv("ASAN_OPTIONS");
+        const std::string options = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0";
+        setenv("ASAN_OPTIONS", options.c_str(), 1);
+    }
     // Headless by default: no display, no sound card (a caller may choose others).
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
