@@ -7,10 +7,12 @@
 
 #include "Demo/Resource.h"
 #include "Demo/ResourceTypes.h"
+#include "Dx9/Dx9Dev.h"
 #include "FX/FxColorClear.h"
 #include "FX/FxImageResource.h"
 #include "FX/FxMaterialResource.h"
 #include "FX/FxScriptResource.h"
+#include "FX/Post.h"
 #include "Rtl/HashKeyStr.h"
 #include "Rtl/Str.h"
 
@@ -117,4 +119,11 @@ void RegisterResourceTypes()
     NDemo::RegisterResourceType("material", "*.fx", CreateMaterialResource);
     NDemo::RegisterResourceType(kScene, "*.ds2", CreatePlainResource<kScene>);
     NDemo::RegisterResourceType("script", "*.py", CreateScriptResource);
+}
+
+Gr::IDevice* FxDevice()
+{
+    if (Gr::IDevice* device = PostDevice())
+        return device;
+    return Dx9::CDxDevice::Instance();
 }

@@ -15,6 +15,9 @@
 #include <string_view>
 
 class IEffect;
+namespace Gr {
+class IDevice;
+}
 
 // Kinds reported by enumeration.
 enum EEffectKind : int32_t {
@@ -44,3 +47,8 @@ size_t EffectClassCount();
 // Registers the "image", "material", "scene" and "script" types, in this
 // order, in the demo's resource-type table.
 void RegisterResourceTypes();
+
+// The device the framework's resources and script modules draw with: the one
+// post-processing was started on (the demo's), else the process's device;
+// null without either.
+Gr::IDevice* FxDevice();

@@ -3,14 +3,15 @@
 
 #include <string>
 
-#include "Dx9/Dx9Dev.h"
+#include "Dx9/GrDevice.h"
 #include "Dx9/GrMaterial.h"
+#include "FX/Fx.h"
 #include "FX/PostEffect.h"
 #include "Rtl/Package.h"
 
 Gr::IMaterial* CreateDefaultMaterial()
 {
-    Gr::IDevice* device = Dx9::CDxDevice::Instance();
+    Gr::IDevice* device = FxDevice();
     return device ? device->CreateMaterial(kDefaultMaterialSize, kDefaultMaterialText) : nullptr;
 }
 
@@ -30,7 +31,7 @@ void CMaterialResource::Reload()
     if (m_material)
         m_material->Release();
     m_material = nullptr;
-    Gr::IDevice* device = Dx9::CDxDevice::Instance();
+    Gr::IDevice* device = FxDevice();
     if (!device)
         return;
     std::string bytes;

@@ -5,8 +5,9 @@
 #include <cstdarg>
 #include <vector>
 
-#include "Dx9/Dx9Dev.h"
+#include "Dx9/GrDevice.h"
 #include "Dx9/GrScene.h"
+#include "FX/Fx.h"
 #include "FX/FxScriptResource.h"
 #include "Rtl/Str.h"
 
@@ -25,7 +26,7 @@ void ReleaseSlot(T*& slot)
 
 void CreateQuadResources()
 {
-    Gr::IDevice* device = Dx9::CDxDevice::Instance();
+    Gr::IDevice* device = FxDevice();
     if (!device)
         return;
     static const int32_t kQuadFormat[] = {Gr::GR_VT_FLOAT3, Gr::GR_VU_POSITION, Gr::GR_VT_FLOAT2,
@@ -169,7 +170,7 @@ void CScriptEffect::Render(const FrameInfo& frame)
     ScriptSetRenderContext(&frame);
     CallScript("render", "(ff)", static_cast<double>(frame.localTime), static_cast<double>(frame.step));
     ScriptSetRenderContext(outer);
-    if (Gr::IDevice* device = Dx9::CDxDevice::Instance()) {
+    if (Gr::IDevice* device = FxDevice()) {
         device->SetViewportArea(Gr::SRectF{0.0f, 0.0f, 1.0f, 1.0f});
         device->SetScissorArea(Gr::SRectF{0.0f, 0.0f, 1.0f, 1.0f});
     }

@@ -3,10 +3,11 @@
 #include <cmath>
 
 #include "Demo/FrameInfo.h"
-#include "Dx9/Dx9Dev.h"
+#include "Dx9/GrDevice.h"
 #include "Dx9/GrMaterial.h"
 #include "Dx9/GrScene.h"
 #include "Dx9/GrToken.h"
+#include "FX/Fx.h"
 #include "FX/FxScriptEffect.h"
 #include "FX/FxScriptRender.h"
 #include "FX/Post.h"
@@ -16,7 +17,7 @@ namespace {
 
 Gr::IDevice* Device()
 {
-    return Dx9::CDxDevice::Instance();
+    return FxDevice();
 }
 
 // ---------------------------------------------------------------- surface numbers

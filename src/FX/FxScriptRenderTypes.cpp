@@ -5,9 +5,10 @@
 #include <string>
 
 #include "Demo/Demo.h"
-#include "Dx9/Dx9Dev.h"
+#include "Dx9/GrDevice.h"
 #include "Dx9/GrMaterial.h"
 #include "Dx9/GrToken.h"
+#include "FX/Fx.h"
 #include "FX/FxImageResource.h"
 #include "FX/FxMaterialResource.h"
 #include "FX/FxScriptRender.h"
@@ -129,7 +130,7 @@ int MaterialInit(PyObject* self, PyObject* args, PyObject*)
         return -1;
     const std::string path = ScriptName(fileName, 259);
     std::string bytes;
-    Gr::IDevice* device = Dx9::CDxDevice::Instance();
+    Gr::IDevice* device = FxDevice();
     if (!ReadDemoFile(bytes, path)) {
         std::printf("Could not find material '%s'\n", path.c_str());
         std::fflush(stdout);
@@ -222,7 +223,7 @@ PyObject* MaterialSetTexture(PyObject* self, PyObject* args)
         if (!fileName)
             return nullptr;
         std::string bytes;
-        Gr::IDevice* device = Dx9::CDxDevice::Instance();
+        Gr::IDevice* device = FxDevice();
         if (!ReadDemoFile(bytes, ScriptName(fileName, 259)))
             return PyErr_Format(PyExc_IOError, "Error loading texture '%s'", fileName);
         if (Gr::ITexture* texture = device ? device->CreateTextureFromMemory(static_cast<uint32_t>(bytes.size()), bytes.data()) : nullptr) {

@@ -5,8 +5,9 @@
 #include <map>
 #include <string>
 
-#include "Dx9/Dx9Dev.h"
+#include "Dx9/GrDevice.h"
 #include "Dx9/GrTexture.h"
+#include "FX/Fx.h"
 #include "Log/Log.h"
 #include "Rtl/Package.h"
 #include "Rtl/Str.h"
@@ -29,7 +30,7 @@ void ClearTable(TextureTable& table)
 
 Gr::ITexture* LoadThroughTable(TextureTable& table, std::string_view path, bool cube)
 {
-    Gr::IDevice* device = Dx9::CDxDevice::Instance();
+    Gr::IDevice* device = FxDevice();
     if (!device)
         return nullptr;
     const std::string_view name = Str::FileNamePart(path);
@@ -56,7 +57,7 @@ Gr::ITexture* LoadThroughTable(TextureTable& table, std::string_view path, bool 
 
 Gr::ITexture* CreateWhiteTexture()
 {
-    Gr::IDevice* device = Dx9::CDxDevice::Instance();
+    Gr::IDevice* device = FxDevice();
     Gr::ITexture* texture = device ? device->CreateTexture(4, 4, 0, 0) : nullptr;
     if (!texture)
         return nullptr;

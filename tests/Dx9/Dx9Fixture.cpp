@@ -53,6 +53,8 @@ Dx9::CDxDevice& Device()
         ADD_FAILURE() << "no graphics device";
         std::abort();
     }
+    if (device->GetGpu())
+        device->GetGpu()->MakeCurrent();  // test_fx also has the post tests' device
     device->SetApplyFault(nullptr);
     if (device->GetMode() != Gr::GR_MODE_WINDOWED)
         device->SetMode(Gr::GR_MODE_WINDOWED);

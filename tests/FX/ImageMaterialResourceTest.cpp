@@ -48,7 +48,7 @@ protected:
     void TearDown() override
     {
         m_demo.reset();
-        PostInit(*Dx9::CDxDevice::Instance());
+        PostTest::RestorePost();
     }
 
     template <class T>

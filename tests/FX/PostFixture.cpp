@@ -59,9 +59,18 @@ Dx9::CDxDevice& Device()
         ADD_FAILURE() << "no graphics device";
         std::abort();
     }
+    if (device->GetGpu())
+        device->GetGpu()->MakeCurrent();  // test_fx also has the device tests' device
     if (!PostSurface(POST_SURFACE_RT_SCREEN_A))
         PostPrepareSurfaces(kScreenW, kScreenH);
     return *device;
+}
+
+void RestorePost()
+{
+    Dx9::CDxDevice& device = Device();
+    PostInit(device);
+    PostPrepareSurfaces(0, 0);
 }
 
 SImage Pattern(int width, int height, uint32_t seed)

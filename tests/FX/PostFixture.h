@@ -17,6 +17,9 @@ constexpr int kScreenW = 32, kScreenH = 24, kBackSide = 64;
 
 // The device with post-processing initialised and the surfaces made.
 Dx9::CDxDevice& Device();
+// Post-processing on that device again after a demo's destruction shut it
+// down (the surfaces are made by the next Device()).
+void RestorePost();
 
 // An image of RGBA floats 0..1 (8-bit values / 255), top row first.
 struct SImage {

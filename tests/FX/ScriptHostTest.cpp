@@ -64,7 +64,7 @@ protected:
         PostTest::Device();
         PostPrepareSurfaces(PostTest::kScreenW, PostTest::kScreenH);
     }
-    void TearDown() override { PostInit(*Dx9::CDxDevice::Instance()); }
+    void TearDown() override { PostTest::RestorePost(); }
 
     // A demo with one script resource of this text.
     DemoPtr DemoWithScript(const std::string& text, const std::string& name = "effects.py")
@@ -136,8 +136,8 @@ TEST_F(ScriptHost, ScriptErrorsArePrintedAndTheSameCallsComeAgain)
     EXPECT_NE(errors.find("KeyError: 'go'"), std::string::npos) << errors;
     EXPECT_NE(errors.find("ZeroDivisionError"), std::string::npos) << errors;
     // The viewport and scissor are the whole target after every render.
-    const auto* device = Dx9::CDxDevice::Instance();
-    EXPECT_EQ(device->GetViewportArea().x1, 1.0f);
+    const Dx9::CDxDevice& device = PostTest::Device();
+    EXPECT_EQ(device.GetViewportArea().x1, 1.0f);
 }
 
 TEST_F(ScriptHost, AClassThatCannotBeInstantiatedLeavesAnEffectThatDoesNothing)

@@ -56,7 +56,7 @@ protected:
     {
         m_demo.reset();
         // The demo's destruction shut post-processing down; the other FX tests share it.
-        PostInit(*Dx9::CDxDevice::Instance());
+        PostTest::RestorePost();
     }
 
     void AddScript(const fs::path& path)

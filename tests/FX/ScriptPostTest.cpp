@@ -62,7 +62,7 @@ protected:
     void TearDown() override
     {
         m_demo.reset();
-        PostInit(*Dx9::CDxDevice::Instance());
+        PostTest::RestorePost();
     }
 
     // Fills surfaces 3 and 4 with the patterns, runs the statement in render.

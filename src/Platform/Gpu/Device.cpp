@@ -176,6 +176,12 @@ void CDevice::DestroyBackBuffer()
     m_boundFramebuffer = ~0u;
 }
 
+void CDevice::MakeCurrent()
+{
+    if (m_context)
+        SDL_GL_MakeCurrent(m_window, m_context);
+}
+
 bool CDevice::Reset(int width, int height, bool vsync)
 {
     if (width > kMaxTextureSide || height > kMaxTextureSide)

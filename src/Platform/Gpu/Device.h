@@ -76,6 +76,8 @@ public:
 
     // New back-buffer size (sides below 1 become 1) and swap interval.
     bool Reset(int width, int height, bool vsync);
+    // Makes this device's context the current one (a process with two devices, as tests have).
+    void MakeCurrent();
     int BackBufferWidth() const { return m_backWidth; }
     int BackBufferHeight() const { return m_backHeight; }
     // Draws the back buffer to the window and swaps.
