@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "Img/GrImage.h"
 #include "Img/ImgMem.h"
@@ -14,10 +15,12 @@ using TestSupport::CommandResult;
 
 CommandResult RunTool(const std::vector<std::string>& args)
 {
-    // Frames drawn by llvmpipe leave blocks at an unknown module that no
-    // suppression can name (the test programs avoid them by keeping the driver
-    // loaded, which a tool run cannot): leak checks stay with the in-process tests.
-    std::vector<std::string> argv = {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0",
+    // The embedded interpreter keeps blocks until the process ends: leak checks
+    // of the host stay with the in-process tests. Other sanitizer options pass on.
+    const char* inherited = std::getenv("ASAN_OPTIONS");
+    const std::string options = std::string(inherited ? inherited : "") + (inherited && *inherited ? ":" : "") +
+                                "detect_leaks=0";
+    std::vector<std::string> argv = {"/usr/bin/env", "ASAN_OPTIONS=" + options,
                                      TestSupport::BuiltProgram("showrunner-tool")};
     argv.insert(argv.end(), args.begin(), args.end());
     return TestSupport::RunCommand(argv);
