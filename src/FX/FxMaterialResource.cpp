@@ -6,6 +6,7 @@
 #include "Dx9/GrDevice.h"
 #include "Dx9/GrMaterial.h"
 #include "FX/Fx.h"
+#include "FX/FxEffectExport.h"
 #include "FX/PostEffect.h"
 #include "Rtl/Package.h"
 
@@ -39,6 +40,11 @@ void CMaterialResource::Reload()
         m_material = device->CreateMaterial(static_cast<uint32_t>(bytes.size()), bytes.data());
     else
         m_material = CreateDefaultMaterial();
+}
+
+void CMaterialResource::Export()
+{
+    ExportEffectFile(GetFileName());
 }
 
 IResource* CreateMaterialResource(std::string_view fileName)

@@ -17,6 +17,8 @@ public:
     explicit CMaterialResource(std::string_view fileName);
     ~CMaterialResource() override;
     void Reload() override;
+    // Into the package being written: the effect compiled, or its source when it does not compile.
+    void Export() override;
     // The compiled material (the resource keeps its reference); null without a device.
     Gr::IMaterial* GetMaterial() const { return m_material; }
 

@@ -16,7 +16,9 @@
 #include "FX/SharedTextures.h"
 #include "Img/ImgMem.h"
 #include "Img/ImgWrite.h"
+#include "Platform/Gpu/Effect/EffectBinary.h"
 #include "PostFixture.h"
+#include "Rtl/Package.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -116,6 +118,24 @@ technique second { pass P0 { VertexShader = compile vs_2_0 VS(); PixelShader = c
     image->GetTexture()->GetSize(&width, &height);
     EXPECT_EQ(width, 32) << "the shared table was emptied, so the file was read again";
     EXPECT_EQ(material->GetMaterial()->GetTechniqueCount(), 2u);
+}
+
+TEST_F(ImageMaterial, AMaterialExportsItsEffectCompiled)
+{
+    TestSupport::WriteFile(m_temp / "flat.fx", R"(float4 VS(float3 p : POSITION) : POSITION { return float4(p, 1); }
+float4 PS() : COLOR0 { return 1; }
+technique regular { pass P0 { VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 PS(); } }
+)");
+    auto* material = Add<CMaterialResource>("material", (m_temp / "flat.fx").string());
+    const std::string package = (m_temp / "out.dat").string();
+    ASSERT_TRUE(PackageCreate(package));
+    material->Export();
+    ASSERT_TRUE(PackageUnmount());
+    ASSERT_TRUE(PackageMount(package));
+    std::string bytes;
+    EXPECT_TRUE(ReadDemoFile(bytes, "flat.fx"));
+    PackageUnmount();
+    EXPECT_EQ(GpuFx::FxClassifyBytes(bytes), GpuFx::FxBytesKind::Compiled);
 }
 
 TEST_F(ImageMaterial, CubeTexturesHaveATableOfTheirOwn)
