@@ -27,7 +27,7 @@ using TestSupport::RunCommand;
 // off for the tool (the toolkit's own tests run in-process with it on).
 std::vector<std::string> Tool(const std::vector<std::string>& args)
 {
-    std::vector<std::string> argv = {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", BuiltProgram("showrunner-tool")};
+    std::vector<std::string> argv = {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0", BuiltProgram("showrunner-tool")};
     argv.insert(argv.end(), args.begin(), args.end());
     return argv;
 }

@@ -174,7 +174,7 @@ protected:
     {
         const fs::path out = m_dir / ("out_" + file.stem().string());
         // Without leak checks: llvmpipe leaves unnamed blocks at exit.
-        std::vector<std::string> argv = {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0",
+        std::vector<std::string> argv = {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0",
                                          TestSupport::BuiltProgram("showrunner-tool"), "scene", "render", file.string(),
                                          "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight), "--out",
                                          out.string()};
