@@ -17,12 +17,14 @@
 namespace {
 
 const char kUsage[] =
-    "usage: showrunner-tool fx FILE... [--output OUT]\n"
+    "usage: showrunner-tool fx [-D NAME[=VALUE]]... FILE... [--output OUT]\n"
     "\n"
     "Compiles each effect file (.fx source or compiled form) and prints its\n"
     "techniques (name, passes), parameters (name, type, semantic, annotations),\n"
     "textures and any messages. Every pass is linked on a hidden OpenGL device\n"
     "when one can be made. Exits with 1 when a file does not compile.\n"
+    "  -D NAME[=VALUE]  defines a macro before each file is read, as the host\n"
+    "                application passes it (NAME alone means 1); may be repeated\n"
     "  --output OUT  writes the compiled form: to OUT for one file, or into the\n"
     "                folder OUT (under each file's own name) for several\n";
 
@@ -123,13 +125,24 @@ int CmdFx(const ToolArgs& args)
     }
     std::vector<std::string> files;
     std::string output;
+    GpuFx::FxDefines defines;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--output" && i + 1 < args.size())
+        if (args[i] == "--output" && i + 1 < args.size()) {
             output = args[++i];
-        else if (args[i].rfind("--", 0) == 0)
+        } else if (args[i].rfind("-D", 0) == 0) {
+            // "-D NAME=VALUE" or "-DNAME=VALUE"
+            const std::string text = args[i].size() > 2 ? args[i].substr(2) : i + 1 < args.size() ? args[++i] : "";
+            GpuFx::FxDefine define;
+            if (!GpuFx::FxParseDefine(text, define)) {
+                std::fprintf(stderr, "showrunner-tool: fx: bad macro definition '%s'\n%s", text.c_str(), kUsage);
+                return 2;
+            }
+            defines.push_back(define);
+        } else if (args[i].rfind("-", 0) == 0) {
             return ToolFail("fx: unknown option '" + args[i] + "'", 2);
-        else
+        } else {
             files.push_back(args[i]);
+        }
     }
     if (files.empty()) {
         std::fputs(kUsage, stderr);
@@ -146,6 +159,7 @@ int CmdFx(const ToolArgs& args)
         info.device = hidden.device.get();
         info.pool = pool.Get();
         info.messages = &messages;
+        info.defines = defines;
         std::unique_ptr<Gpu::CEffect> effect = Gpu::CEffect::CreateFromFile(file, info);
         std::string linkError;
         const bool linked = effect && (!hidden.device || effect->LinkAll(&linkError));

@@ -72,7 +72,7 @@ std::unique_ptr<CEffect> CEffect::Create(std::string_view bytes, const std::stri
     }
     case FxBytesKind::Source: {
         FxCompileMessages messages;
-        const bool ok = CompileFxEffect(bytes, fileName, info.reader, compiled, messages);
+        const bool ok = CompileFxEffect(bytes, fileName, info.reader, compiled, messages, info.defines);
         for (const std::string& warning : messages.warnings) {
             LogPrint(LOG_INFO, "%s", warning.c_str());
             if (info.messages)

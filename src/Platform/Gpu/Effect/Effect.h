@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,7 @@ struct SEffectCreateInfo {
     CDevice* device = nullptr;                 // null: no drawing (compile and inspect only)
     CEffectPool* pool = nullptr;               // optional; holds `shared` parameters
     GpuFx::FxIncludeReader reader = GpuFx::ReadFxFileFromDisk;
+    GpuFx::FxDefines defines;                  // macros passed at compile time (sources only)
     std::vector<std::string>* messages = nullptr;  // also receives the messages of creation
 };
 
@@ -157,7 +159,13 @@ private:
     bool WriteMatrix(FXHANDLE h, const D3DXMATRIX* value, bool transpose);
     float ScalarOf(const GpuFx::FxStateAssign& state) const;
 
-    int ChooseEntry(const GpuFx::FxShaderChoice& choice) const;
+    struct SPin {  // one parameter held at a value while index expressions are evaluated
+        std::string name;
+        float value;
+    };
+    std::set<std::pair<int, int>> ProgramsOf(const GpuFx::FxPass& pass) const;
+    int EntryIndex(const GpuFx::FxShaderChoice& choice, const SPin* pin, std::string* problem) const;
+    int ChooseEntry(const GpuFx::FxShaderChoice& choice, const std::string& where);
     SLinked* Program(int vertexEntry, int pixelEntry, const std::string& where);
     int GlslParameter(const std::string& glslName) const;
     void UploadParameters(SLinked& linked);

@@ -9,6 +9,7 @@
 #include "Platform/Gpu/Device.h"
 #include "Platform/Gpu/Effect/Effect.h"
 #include "Platform/Gpu/Effect/FxConstEval.h"
+#include "Platform/Gpu/Effect/FxSelector.h"
 #include "Platform/Gpu/Effect/FxStates.h"
 
 namespace Gpu {
@@ -110,7 +111,7 @@ bool CEffect::BeginPass(unsigned pass)
     if (!m_device)
         return true;
     ApplyPassState();
-    m_current = Program(ChooseEntry(desc.vertex), ChooseEntry(desc.pixel), where);
+    m_current = Program(ChooseEntry(desc.vertex, where), ChooseEntry(desc.pixel, where), where);
     if (!m_current)
         return false;
     m_device->SetProgram(m_current->program.get());
@@ -160,35 +161,104 @@ bool CEffect::LinkAll(std::string* errors)
     for (const FxTechnique& technique : m_compiled.model.techniques)
         for (const FxPass& pass : technique.passes) {
             const std::string where = m_fileName + ": pass " + pass.name + " of technique " + technique.name;
-            std::vector<int> vertex(pass.vertex.entries.begin(), pass.vertex.entries.end());
-            std::vector<int> pixel(pass.pixel.entries.begin(), pass.pixel.entries.end());
-            if (vertex.empty())
-                vertex.push_back(-1);
-            if (pixel.empty())
-                pixel.push_back(-1);
-            for (int v : vertex)
-                for (int p : pixel)
-                    if (!Program(v, p, where)) {
-                        if (errors)
-                            *errors = m_reported.empty() ? where : m_reported.back();
-                        return false;
-                    }
+            for (const auto& [v, p] : ProgramsOf(pass))
+                if (!Program(v, p, where)) {
+                    if (errors)
+                        *errors = m_reported.empty() ? where : m_reported.back();
+                    return false;
+                }
         }
     return true;
 }
 
-// The entry a pass uses now: a shader array follows its index parameter.
-int CEffect::ChooseEntry(const FxShaderChoice& choice) const
+// The (vertex, pixel) entry pairs a pass can use. Shader arrays indexed by
+// expressions of one scalar parameter (the XNA stock effects' ShaderIndex)
+// give the pairs its values select, over the range the arrays' sizes allow;
+// otherwise every vertex entry may meet every pixel entry.
+std::set<std::pair<int, int>> CEffect::ProgramsOf(const FxPass& pass) const
+{
+    std::set<std::string> scalars;
+    uint32_t range = 0;
+    for (const FxShaderChoice* choice : {&pass.vertex, &pass.pixel}) {
+        if (choice->selector.empty())
+            continue;
+        range = std::max<uint32_t>(range, static_cast<uint32_t>(choice->entries.size()));
+        float ignored = 0;
+        std::string error;
+        FxEvalSelector(choice->selector, [&](const std::string& name, bool indexed, uint32_t, float& value) {
+            const GpuFx::FxParameter* desc = GetParameterDesc(GetParameterByName(kNoHandle, name));
+            if (desc && !indexed)
+                scalars.insert(name);
+            if (desc)
+                range = std::max(range, desc->elements);
+            value = 0;
+            return desc != nullptr;
+        }, ignored, error);
+    }
+    std::set<std::pair<int, int>> pairs;
+    if (scalars.size() == 1 && range <= 1024) {
+        for (uint32_t i = 0; i < range; ++i) {
+            const SPin pin{*scalars.begin(), static_cast<float>(i)};
+            pairs.insert({EntryIndex(pass.vertex, &pin, nullptr), EntryIndex(pass.pixel, &pin, nullptr)});
+        }
+        return pairs;
+    }
+    std::vector<int> vertex(pass.vertex.entries.begin(), pass.vertex.entries.end());
+    std::vector<int> pixel(pass.pixel.entries.begin(), pass.pixel.entries.end());
+    if (vertex.empty())
+        vertex.push_back(-1);
+    if (pixel.empty())
+        pixel.push_back(-1);
+    for (int v : vertex)
+        for (int p : pixel)
+            pairs.insert({v, p});
+    return pairs;
+}
+
+// The entry a pass uses now: a shader array follows its index expression
+// (with 'pin' holding one parameter at a given value). An index out of the
+// array is clamped to it, and 'problem' says so.
+int CEffect::EntryIndex(const FxShaderChoice& choice, const SPin* pin, std::string* problem) const
 {
     if (choice.entries.empty())
         return -1;
-    size_t index = 0;
-    if (!choice.selector.empty()) {
-        float value = 0;
-        GetFloat(GetParameterByName(kNoHandle, choice.selector), &value);
-        index = FxSaturateUint(value, static_cast<uint32_t>(choice.entries.size() - 1));
+    if (choice.selector.empty())
+        return static_cast<int>(choice.entries[0]);
+    const auto lookup = [&](const std::string& name, bool indexed, uint32_t element, float& value) {
+        if (pin && !indexed && name == pin->name) {
+            value = pin->value;
+            return true;
+        }
+        FXHANDLE h = GetParameterByName(kNoHandle, name);
+        const GpuFx::FxParameter* desc = GetParameterDesc(h);
+        if (!desc || indexed != (desc->elements != 0))
+            return false;
+        if (indexed)
+            h = GetParameterElement(h, std::min(element, desc->elements - 1));
+        return GetFloat(h, &value);
+    };
+    float value = 0;
+    std::string error;
+    if (!FxEvalSelector(choice.selector, lookup, value, error)) {
+        if (problem)
+            *problem = "shader index '" + choice.selector + "' cannot be read (" + error + "); entry 0 is used";
+        return static_cast<int>(choice.entries[0]);
     }
-    return static_cast<int>(choice.entries[index]);
+    const float last = static_cast<float>(choice.entries.size() - 1);
+    if (problem && !(value >= 0 && value <= last))
+        *problem = "shader index '" + choice.selector + "' is " + std::to_string(static_cast<long long>(std::floor(
+                       std::isfinite(value) ? std::clamp(value, -1e9f, 1e9f) : -1.0f))) +
+                   ", outside the " + std::to_string(choice.entries.size()) + " shaders of the array; it is clamped";
+    return static_cast<int>(choice.entries[FxSaturateUint(value, static_cast<uint32_t>(choice.entries.size() - 1))]);
+}
+
+int CEffect::ChooseEntry(const FxShaderChoice& choice, const std::string& where)
+{
+    std::string problem;
+    const int entry = EntryIndex(choice, nullptr, &problem);
+    if (!problem.empty())
+        ReportOnce(where + ": " + problem);
+    return entry;
 }
 
 // ---------------------------------------------------------------------------

@@ -268,12 +268,12 @@ std::string FxFormatMessage(const std::vector<std::string>& files, const FxError
 }
 
 bool CompileFxEffect(std::string_view text, const std::string& fileName, const FxIncludeReader& reader,
-                     FxCompiledEffect& out, FxCompileMessages& messages)
+                     FxCompiledEffect& out, FxCompileMessages& messages, const FxDefines& defines)
 {
     out = FxCompiledEffect{};
     FxPreprocessed source;
     FxError error;
-    if (!PreprocessFx(text, fileName, reader, source, error)) {
+    if (!PreprocessFx(text, fileName, reader, source, error, FxPreprocessLimits{}, defines)) {
         messages.errors.push_back(FxFormatMessage(source.files, error));
         return false;
     }

@@ -26,8 +26,9 @@ struct FxCompileMessages {
 
 // fileName names the text in messages and anchors relative includes (empty for
 // text from memory). False with at least one error message on failure.
+// defines: macros the host passes, as D3DXMACRO does.
 bool CompileFxEffect(std::string_view text, const std::string& fileName, const FxIncludeReader& reader,
-                     FxCompiledEffect& out, FxCompileMessages& messages);
+                     FxCompiledEffect& out, FxCompileMessages& messages, const FxDefines& defines = {});
 
 // "file(line): message" (just "file: message" when the line is unknown).
 std::string FxFormatMessage(const std::vector<std::string>& files, const FxError& error);

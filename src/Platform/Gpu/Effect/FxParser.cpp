@@ -3,6 +3,8 @@
 #include "Platform/Gpu/Effect/FxParserImpl.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "Rtl/Str.h"
@@ -522,6 +524,14 @@ bool Parser::ParseVariable(const Modifiers& mods, const TypeInfo& type,
         if (initEnd == initBegin)
             return Fail(nameToken, "expected a value after '=' in the declaration of " + param.name);
         m_pos = initEnd;
+    } else if (FxIsSampler(type.type) && Peek().Is("{")) {
+        // "sampler2D s { Texture = <t>; ... };" (the SMAA and MLAA files): a
+        // sampler_state body without "= sampler_state".
+        initBegin = m_pos;
+        initEnd = SkipBalanced(m_pos);
+        if (!initEnd)
+            return Fail(nameToken, "unterminated declaration of " + param.name);
+        m_pos = initEnd;
     }
     std::vector<float> constant;
     if ((mods.isStatic || mods.isConst) && initBegin && FxIsNumeric(type.type) &&
@@ -544,7 +554,8 @@ bool Parser::ParseVariable(const Modifiers& mods, const TypeInfo& type,
         PassThrough(nameIndex, afterArray);
         if (initBegin) {
             Emit(nameToken, FxTok::Punct, "=");
-            PassThrough(initBegin, initEnd);
+            if (!m_t[initBegin].Is("{") || !EmitBraceConstant(nameToken, type, typeTokens, param.elements, constant))
+                PassThrough(initBegin, initEnd);
         }
         Emit(nameToken, FxTok::Punct, ";");
         return true;
@@ -565,6 +576,43 @@ bool Parser::ParseVariable(const Modifiers& mods, const TypeInfo& type,
         Emit(nameToken, FxTok::Punct, ";");
     }
     m_out.model.parameters.push_back(std::move(param));
+    return true;
+}
+
+// A constant brace list written flat ("float2 a[2] = { 1, 2, 3, 4 };", which
+// the Direct3D 9 compiler fills in order) as glslang wants it: one constructor
+// per element. False, emitting nothing, when the count does not fit.
+bool Parser::EmitBraceConstant(const FxToken& at, const TypeInfo& type, const std::vector<FxToken>& typeTokens,
+                               uint32_t elements, const std::vector<float>& values)
+{
+    const size_t perElement = static_cast<size_t>(type.rows) * type.columns;
+    if (elements == UINT32_MAX)  // "a[] = {...}"
+        elements = values.size() % perElement ? 0 : static_cast<uint32_t>(values.size() / perElement);
+    const size_t count = std::max<uint32_t>(elements, 1);
+    if (values.empty() || values.size() != perElement * count || (elements == 0 && perElement == 1))
+        return false;
+    for (float v : values)
+        if (!std::isfinite(v))
+            return false;
+    std::string typeText;
+    for (const FxToken& t : typeTokens)
+        typeText += t.text;
+    if (elements)
+        Emit(at, FxTok::Punct, "{");
+    for (size_t e = 0; e < count; ++e) {
+        if (e)
+            Emit(at, FxTok::Punct, ",");
+        std::string text = typeText + "(";
+        for (size_t k = 0; k < perElement; ++k) {
+            char number[32];
+            std::snprintf(number, sizeof number, "%.9g", static_cast<double>(values[e * perElement + k]));
+            text += (k ? ", " : "") + std::string(type.type == FxType::Bool ? (values[e * perElement + k] != 0 ? "true" : "false")
+                                                                            : number);
+        }
+        Emit(at, FxTok::Ident, text + ")");
+    }
+    if (elements)
+        Emit(at, FxTok::Punct, "}");
     return true;
 }
 
@@ -598,6 +646,8 @@ bool Parser::ReadInitialiser(FxParameter& param, size_t begin, size_t end)
         size_t i = begin;
         if (m_t[i].Is("{"))
             ++i;  // sampler s = { sampler_state {...} } in some files
+        if (i == begin + 1 && i < end && (m_t[i].kind != FxTok::Ident || !EqualsNoCase(m_t[i].text, "sampler_state")))
+            return ParseStateBlock(i, end, param.samplerStates, true);  // the body without "sampler_state"
         if (i + 1 >= end || !EqualsNoCase(m_t[i].text, "sampler_state") || !m_t[i + 1].Is("{"))
             return Fail(at, "a sampler must be initialised with sampler_state { ... }");
         return ParseStateBlock(i + 2, end, param.samplerStates, true);

@@ -81,6 +81,8 @@ private:
     bool ParseVariable(const Modifiers& mods, const TypeInfo& type,
                        const std::vector<FxToken>& typeTokens);
     void EmitArraySuffix(const FxToken& at, const FxParameter& param);
+    bool EmitBraceConstant(const FxToken& at, const TypeInfo& type, const std::vector<FxToken>& typeTokens,
+                           uint32_t elements, const std::vector<float>& values);
     bool ReadInitialiser(FxParameter& param, size_t begin, size_t end);
 
     // --- techniques and passes ----------------------------------------------------

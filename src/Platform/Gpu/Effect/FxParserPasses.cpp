@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Platform/Gpu/Effect/FxParserImpl.h"
+#include "Platform/Gpu/Effect/FxSelector.h"
 #include "Rtl/Str.h"
 
 namespace GpuFx::ParserDetail {
@@ -282,21 +283,31 @@ bool Parser::ParseShaderAssignment(FxStage stage, size_t begin, size_t end, FxSh
         choice.entries = shader->shaders.empty() ? std::vector<uint32_t>{} : std::vector<uint32_t>{shader->shaders[0]};
         return true;
     }
-    if (e - b == 4 && m_t[b + 1].Is("[") && m_t[e - 1].Is("]")) {
+    if (e - b >= 4 && m_t[b + 1].Is("[") && SkipBalanced(b + 1) == e) {
         const FxToken& index = m_t[b + 2];
-        if (index.kind == FxTok::Number) {
+        if (e - b == 4 && index.kind == FxTok::Number) {
             const size_t k = static_cast<size_t>(std::atoi(index.text.c_str()));
             if (k >= shader->shaders.size())
                 return Fail(index, "shader index out of range");
             choice.entries.push_back(shader->shaders[k]);
             return true;
         }
-        const FxParameter* selector = FindParameter(index.text);
-        if (!selector || !(selector->type == FxType::Int || selector->type == FxType::Float ||
-                           selector->type == FxType::Bool))
-            return Fail(index, "a shader array must be indexed by a number or a scalar parameter");
+        // An expression of parameters, read when the pass begins (see FxSelector.h).
+        std::string expression;
+        for (size_t i = b + 2; i + 1 < e; ++i)
+            expression += (expression.empty() ? "" : " ") + m_t[i].text;
+        float ignored = 0;
+        std::string error;
+        const FxSelectorLookup known = [this](const std::string& name, bool indexed, uint32_t, float& value) {
+            const FxParameter* p = FindParameter(name);
+            value = 0;
+            return p && FxIsNumeric(p->type) && p->cls == FxClass::Scalar && indexed == (p->elements != 0);
+        };
+        if (!FxEvalSelector(expression, known, ignored, error))
+            return Fail(index, "a shader array must be indexed by a number or an expression of scalar parameters (" +
+                                   error + ")");
         choice.entries = shader->shaders;
-        choice.selector = index.text;
+        choice.selector = expression;
         return true;
     }
     return Fail(first, "expected a compile statement or a shader variable");

@@ -2,6 +2,7 @@
 #include "Platform/Gpu/Effect/FxPreprocessor.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -104,10 +105,14 @@ public:
     {
     }
 
-    bool Run(std::string_view text, const std::string& fileName)
+    bool Run(std::string_view text, const std::string& fileName, const FxDefines& defines)
     {
         m_out.files.push_back(fileName.empty() ? std::string("(memory)") : fileName);
+        m_includedBy.push_back(0);
         m_mainFromMemory = fileName.empty();
+        for (const FxDefine& define : defines)
+            if (!Predefine(define))
+                return false;
         return ProcessFile(text, 0, 0);
     }
 
@@ -277,6 +282,51 @@ private:
         return true;
     }
 
+    // A macro from the host: its value is lexed like a #define body.
+    bool Predefine(const FxDefine& define)
+    {
+        TokenList body;
+        if (!LexFxText(define.value, 0, body, m_error, 4096)) {
+            m_error.message = "bad value of macro " + define.name + ": " + m_error.message;
+            return false;
+        }
+        Macro macro;
+        macro.body = std::move(body);
+        m_macros[define.name] = std::move(macro);
+        return true;
+    }
+
+    // The included file: beside the including file, then beside each file that
+    // included that one, up to the main file. The first candidate names the
+    // file when none exists.
+    bool FindInclude(const std::string& name, uint32_t from, fs::path& path, std::string& bytes) const
+    {
+        fs::path relative(name);
+        if (relative.is_absolute()) {
+            path = relative;
+            return m_reader && m_reader(path.string(), bytes);
+        }
+        if (from == 0 && m_mainFromMemory) {
+            path = relative;
+            return m_reader && m_reader(path.string(), bytes);
+        }
+        std::vector<fs::path> tried;
+        for (uint32_t file = from, steps = 0; steps <= m_out.files.size(); file = m_includedBy[file], ++steps) {
+            const fs::path candidate = fs::path(m_out.files[file]).parent_path() / relative;
+            if (std::find(tried.begin(), tried.end(), candidate) == tried.end()) {
+                tried.push_back(candidate);
+                if (m_reader && m_reader(candidate.string(), bytes)) {
+                    path = candidate;
+                    return true;
+                }
+            }
+            if (file == 0)
+                break;
+        }
+        path = tried.empty() ? relative : tried.front();
+        return false;
+    }
+
     bool Include(const TokenList& line, int depth)
     {
         if (line.size() < 3)
@@ -295,17 +345,14 @@ private:
         if (++m_includeCount > 1024)
             return Fail(line[0], "too many includes");
         std::replace(name.begin(), name.end(), '\\', '/');
-        fs::path path(name);
-        if (!path.is_absolute()) {
-            const bool fromMemory = line[0].file == 0 && m_mainFromMemory;
-            path = fromMemory ? path : fs::path(m_out.files[line[0].file]).parent_path() / path;
-        }
+        fs::path path;
         std::string bytes;
-        if (!m_reader || !m_reader(path.string(), bytes))
+        if (!FindInclude(name, line[0].file, path, bytes))
             return Fail(line[0], "cannot open include file '" + name + "'");
         if (m_out.files.size() >= 0xFFFF)
             return Fail(line[0], "too many includes");
         m_out.files.push_back(path.string());
+        m_includedBy.push_back(line[0].file);
         return ProcessFile(bytes, static_cast<uint32_t>(m_out.files.size() - 1), depth + 1);
     }
 
@@ -598,6 +645,7 @@ private:
     FxError& m_error;
     const FxPreprocessLimits& m_limits;
     std::map<std::string, Macro> m_macros;
+    std::vector<uint32_t> m_includedBy;  // per file: the file that included it (0 for the main file)
     size_t m_expanded = 0;
     int m_includeCount = 0;
     bool m_mainFromMemory = false;
@@ -606,11 +654,24 @@ private:
 } // namespace
 
 bool PreprocessFx(std::string_view text, const std::string& fileName, const FxIncludeReader& reader,
-                  FxPreprocessed& out, FxError& error, const FxPreprocessLimits& limits)
+                  FxPreprocessed& out, FxError& error, const FxPreprocessLimits& limits, const FxDefines& defines)
 {
     out = FxPreprocessed{};
     error = FxError{};
-    return Preprocessor(reader, out, error, limits).Run(text, fileName);
+    return Preprocessor(reader, out, error, limits).Run(text, fileName, defines);
+}
+
+bool FxParseDefine(const std::string& text, FxDefine& out)
+{
+    const size_t equals = text.find('=');
+    out.name = text.substr(0, equals);
+    out.value = equals == std::string::npos ? "1" : text.substr(equals + 1);
+    if (out.name.empty() || std::isdigit(static_cast<unsigned char>(out.name[0])))
+        return false;
+    for (char c : out.name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
+            return false;
+    return true;
 }
 
 } // namespace GpuFx

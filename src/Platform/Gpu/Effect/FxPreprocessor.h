@@ -1,6 +1,8 @@
 // The preprocessor of effect files: #define (with arguments, # and ##), #undef,
-// #if/#ifdef/#ifndef/#elif/#else/#endif, #include relative to the including file,
-// #error; "#pragma pack_matrix" is handed on, other pragmas are dropped.
+// #if/#ifdef/#ifndef/#elif/#else/#endif, #include (looked up beside the including
+// file, then beside each file that included it, up to the main file, as the
+// Direct3D 9 compiler's default include handler does), #error, and macros the
+// host passes at compile time (as D3DXMACRO does); "#pragma pack_matrix" is handed on, other pragmas are dropped.
 //
 // Hostile input is refused, not followed: file size, token count, include depth,
 // conditional depth, macro nesting and the total size of macro expansions are all
@@ -28,6 +30,17 @@ struct FxPreprocessed {
     std::vector<FxToken> tokens;
 };
 
+// A macro the host defines before the text is read: "NAME" or "NAME=VALUE"
+// ("NAME" alone means 1).
+struct FxDefine {
+    std::string name;
+    std::string value = "1";
+};
+using FxDefines = std::vector<FxDefine>;
+
+// "NAME[=VALUE]" as a define; false when NAME is not an identifier.
+bool FxParseDefine(const std::string& text, FxDefine& out);
+
 struct FxPreprocessLimits {
     size_t maxFileBytes = 16u << 20;
     size_t maxTokens = 1u << 20;          // after expansion
@@ -41,6 +54,7 @@ struct FxPreprocessLimits {
 // includes; may be empty for text from memory, whose includes are then relative
 // to the current directory).
 bool PreprocessFx(std::string_view text, const std::string& fileName, const FxIncludeReader& reader,
-                  FxPreprocessed& out, FxError& error, const FxPreprocessLimits& limits = {});
+                  FxPreprocessed& out, FxError& error, const FxPreprocessLimits& limits = {},
+                  const FxDefines& defines = {});
 
 } // namespace GpuFx
