@@ -1,8 +1,10 @@
 // Parser of the effect-file level (see FxParser.h): cursor, types,
 // annotations and declarations. Techniques and passes are in FxParserPasses.cpp.
 #include "Platform/Gpu/Effect/FxParserImpl.h"
+#include "Platform/Gpu/Effect/FxIdioms.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -26,7 +28,12 @@ bool Parser::Run()
         if (!TopLevel())
             return false;
     ResolveSamplerTypes();
-    return true;
+    std::set<std::string> userNames = m_structs;
+    for (const FxFunction& f : m_out.functions)
+        userNames.insert(f.name);
+    for (const FxParameter& p : m_out.model.parameters)
+        userNames.insert(p.name);
+    return FxRewriteIdioms(m_out.hlsl, userNames, m_error);
 }
 
 // --- cursor and errors
@@ -219,6 +226,15 @@ bool Parser::ParseType(TypeInfo& info, std::vector<FxToken>& tokens)
     for (const char* d3d10 : kD3D10Types)
         if (name == d3d10)
             return Refuse(m_t[begin], "the Direct3D 10 type '" + name + "'");
+    if (!m_structs.count(name)) {
+        // "Matrix", "Float4": the Direct3D 9 compiler took built-in names in any case.
+        std::string lower;
+        for (char c : name)
+            lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        TypeInfo ignored;
+        if (lower == "vector" || lower == "matrix" || ParseNumericName(lower, ignored))
+            name = lower;
+    }
     if (name == "void") {
         info = TypeInfo{FxType::Void, FxClass::Scalar, 1, 1};
     } else if (name == "vector" || name == "matrix") {

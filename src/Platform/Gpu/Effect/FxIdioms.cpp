@@ -1,0 +1,339 @@
+// Rewrites of Direct3D 9 HLSL idioms for glslang (see FxIdioms.h).
+#include "Platform/Gpu/Effect/FxIdioms.h"
+
+#include <cctype>
+#include <cstdlib>
+
+#include "Rtl/Str.h"
+
+namespace GpuFx {
+
+namespace {
+
+constexpr int kMaxArrayCast = 4;  // vectors have at most four components
+
+bool IsOpen(const FxToken& t) { return t.Is("(") || t.Is("[") || t.Is("{"); }
+bool IsClose(const FxToken& t) { return t.Is(")") || t.Is("]") || t.Is("}"); }
+
+// One past the bracket closing the one at 'open'; 0 when unbalanced.
+size_t SkipBalanced(const std::vector<FxToken>& t, size_t open)
+{
+    int depth = 0;
+    for (size_t i = open; i < t.size(); ++i) {
+        if (IsOpen(t[i]))
+            ++depth;
+        else if (IsClose(t[i]) && --depth == 0)
+            return i + 1;
+    }
+    return 0;
+}
+
+bool IsScalarType(const std::string& name)
+{
+    return name == "float" || name == "int" || name == "half" || name == "bool" || name == "uint" ||
+           name == "double" || name == "dword";
+}
+
+// The usual spelling of a built-in type written in another case; empty when
+// the name is no built-in type.
+std::string BuiltinSpelling(const std::string& name)
+{
+    static const char* const kObjects[] = {"matrix",    "vector",    "texture",   "texture1D", "texture2D",
+                                           "texture3D", "textureCUBE", "sampler", "sampler1D", "sampler2D",
+                                           "sampler3D", "samplerCUBE", "string"};
+    for (const char* object : kObjects)
+        if (Str::EqualsNoCase(name, object))
+            return object;
+    std::string lower;
+    for (char c : name)
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* base : {"float", "half", "int", "bool", "double", "uint"}) {
+        const std::string b = base;
+        if (lower.compare(0, b.size(), b) != 0)
+            continue;
+        const std::string rest = lower.substr(b.size());
+        if (rest.empty() || (rest.size() == 1 && rest[0] >= '1' && rest[0] <= '4') ||
+            (rest.size() == 3 && rest[0] >= '1' && rest[0] <= '4' && rest[1] == 'x' && rest[2] >= '1' && rest[2] <= '4'))
+            return lower;
+    }
+    return {};
+}
+
+// "_11_12", "_m00_m01": a swizzle of matrix elements.
+bool IsMatrixSwizzle(const std::string& s)
+{
+    if (s.size() < 3 || s[0] != '_')
+        return false;
+    size_t i = 0;
+    while (i < s.size()) {
+        if (s[i++] != '_')
+            return false;
+        const bool zeroBased = i < s.size() && s[i] == 'm';
+        i += zeroBased;
+        for (int k = 0; k < 2; ++k, ++i)
+            if (i >= s.size() || s[i] < (zeroBased ? '0' : '1') || s[i] > (zeroBased ? '3' : '4'))
+                return false;
+    }
+    return true;
+}
+
+// One past a postfix operand at 'begin': a bracketed expression or a name,
+// each followed by calls, member accesses and indices; 0 when there is none.
+size_t OperandEnd(const std::vector<FxToken>& t, size_t begin)
+{
+    if (begin >= t.size())
+        return 0;
+    size_t j = 0;
+    if (t[begin].Is("("))
+        j = SkipBalanced(t, begin);
+    else if (t[begin].kind == FxTok::Ident || t[begin].kind == FxTok::Number)
+        j = begin + 1;
+    while (j && j < t.size()) {
+        if (t[j].Is("(") || t[j].Is("["))
+            j = SkipBalanced(t, j);
+        else if (t[j].Is(".") && j + 1 < t.size() && t[j + 1].kind == FxTok::Ident)
+            j += 2;
+        else
+            break;
+    }
+    return j;
+}
+
+// Start of the postfix operand that ends at 'end' (exclusive) in 'out'.
+size_t OperandStart(const std::vector<FxToken>& out, size_t end)
+{
+    size_t i = end;
+    while (i > 0) {
+        const FxToken& t = out[i - 1];
+        if (t.Is("]") || t.Is(")")) {
+            int depth = 0;
+            size_t k = i;
+            while (k > 0) {
+                --k;
+                if (IsClose(out[k]))
+                    ++depth;
+                else if (IsOpen(out[k]) && --depth == 0)
+                    break;
+            }
+            if (depth != 0)
+                return i;
+            i = k;
+        } else if (t.kind == FxTok::Ident) {
+            --i;
+            if (i == 0 || !out[i - 1].Is("."))
+                return i;
+            --i;  // the '.' of a member access
+        } else {
+            return i;
+        }
+    }
+    return i;
+}
+
+class Rewriter {
+public:
+    Rewriter(const std::vector<FxToken>& in, const std::set<std::string>& userTypes, FxError& error)
+        : m_in(in), m_userTypes(userTypes), m_error(error)
+    {
+    }
+
+    bool Run(std::vector<FxToken>& out)
+    {
+        m_blocks.push_back(0);
+        for (size_t i = 0; i < m_in.size();) {
+            const size_t next = Step(i);
+            if (!next)
+                return false;
+            i = next;
+        }
+        out = std::move(m_out);
+        return true;
+    }
+
+private:
+    bool Fail(const FxToken& at, const std::string& message)
+    {
+        m_error = FxError{at.file, at.line, message};
+        return false;
+    }
+
+    void Emit(const FxToken& at, const std::string& text)
+    {
+        FxToken t = at;
+        t.kind = std::isalpha(static_cast<unsigned char>(text[0])) || text[0] == '_' ? FxTok::Ident
+                 : std::isdigit(static_cast<unsigned char>(text[0]))                ? FxTok::Number
+                                                                                    : FxTok::Punct;
+        t.text = text;
+        m_out.push_back(std::move(t));
+    }
+
+    void Copy(size_t begin, size_t end) { m_out.insert(m_out.end(), m_in.begin() + static_cast<std::ptrdiff_t>(begin), m_in.begin() + static_cast<std::ptrdiff_t>(end)); }
+
+    // Rewrites what starts at token i; returns the index after it (0: failed).
+    size_t Step(size_t i)
+    {
+        const FxToken& t = m_in[i];
+        if (t.Is("{")) {
+            m_blocks.push_back(++m_blockCount);
+        } else if (t.Is("}") && m_blocks.size() > 1) {
+            m_blocks.pop_back();
+        } else if (t.Is("(")) {
+            const size_t end = ArrayCast(i);
+            if (end != i)
+                return end;
+        } else if (t.Is(".") && i + 2 < m_in.size() && IsMatrixSwizzle(m_in[i + 1].text) &&
+                   (m_in[i + 2].Is("+=") || m_in[i + 2].Is("-=") || m_in[i + 2].Is("*=") || m_in[i + 2].Is("/="))) {
+            return MatrixSwizzleAssign(i);
+        } else if (t.Is("for") && i + 1 < m_in.size() && m_in[i + 1].Is("(")) {
+            return ForLoop(i);
+        } else if (t.kind == FxTok::Ident && !m_userTypes.count(t.text) && i + 1 < m_in.size()) {
+            const FxToken& after = m_in[i + 1];
+            const std::string spelling = BuiltinSpelling(t.text);
+            const bool numeric = !spelling.empty() && spelling.find_first_of("0123456789") != std::string::npos;
+            const bool typePosition = after.kind == FxTok::Ident || after.Is("<") || (after.Is("(") && numeric) ||
+                                      (after.Is(")") && i > 0 && m_in[i - 1].Is("("));
+            if (!spelling.empty() && spelling != t.text && typePosition) {
+                Emit(t, spelling);
+                return i + 1;
+            }
+        }
+        m_out.push_back(t);
+        return i + 1;
+    }
+
+    // "(T[N]) operand" -> "{ (T)((operand)[0]), ... }"; i when not a cast.
+    size_t ArrayCast(size_t i)
+    {
+        if (i + 6 >= m_in.size() || !IsScalarType(m_in[i + 1].text) || !m_in[i + 2].Is("[") ||
+            m_in[i + 3].kind != FxTok::Number || !m_in[i + 4].Is("]") || !m_in[i + 5].Is(")"))
+            return i;
+        const FxToken& at = m_in[i];
+        const long n = std::strtol(m_in[i + 3].text.c_str(), nullptr, 0);
+        if (n < 1 || n > kMaxArrayCast) {
+            Fail(at, "a cast to an array of " + m_in[i + 3].text + " elements is not supported (at most " +
+                         std::to_string(kMaxArrayCast) + ", the components of a vector)");
+            return 0;
+        }
+        const size_t end = OperandEnd(m_in, i + 6);
+        if (!end) {
+            Fail(at, "expected a value after the cast to " + m_in[i + 1].text + "[" + m_in[i + 3].text + "]");
+            return 0;
+        }
+        Emit(at, "{");
+        for (long k = 0; k < n; ++k) {
+            if (k)
+                Emit(at, ",");
+            for (const char* text : {"(", m_in[i + 1].text.c_str(), ")", "(", "("})
+                Emit(at, text);
+            Copy(i + 6, end);
+            for (const std::string& text : {std::string(")"), std::string("["), std::to_string(k), std::string("]"), std::string(")")})
+                Emit(at, text);
+        }
+        Emit(at, "}");
+        return end;
+    }
+
+    // "lhs._41_42_43 op= rhs;" -> "lhs._41_42_43 = lhs._41_42_43 op (rhs);"
+    size_t MatrixSwizzleAssign(size_t i)
+    {
+        const FxToken& at = m_in[i];
+        const size_t lhsStart = OperandStart(m_out, m_out.size());
+        if (lhsStart == m_out.size()) {
+            Fail(at, "expected a matrix before the swizzle " + m_in[i + 1].text);
+            return 0;
+        }
+        const std::vector<FxToken> lhs(m_out.begin() + static_cast<std::ptrdiff_t>(lhsStart), m_out.end());
+        size_t end = i + 3;
+        for (int depth = 0; end < m_in.size(); ++end) {
+            if (IsOpen(m_in[end]))
+                ++depth;
+            else if (IsClose(m_in[end]) && --depth < 0)
+                break;
+            else if (depth == 0 && (m_in[end].Is(";") || m_in[end].Is(",")))
+                break;
+        }
+        const std::string op = m_in[i + 2].text.substr(0, 1);
+        Emit(at, ".");
+        Emit(at, m_in[i + 1].text);
+        Emit(at, "=");
+        m_out.insert(m_out.end(), lhs.begin(), lhs.end());
+        Emit(at, ".");
+        Emit(at, m_in[i + 1].text);
+        Emit(at, op);
+        Emit(at, "(");
+        Copy(i + 3, end);
+        Emit(at, ")");
+        return end;
+    }
+
+    // "for (T name = ...": when name is read after the loop in the enclosing
+    // block, "T name; for (name = ...".
+    size_t ForLoop(size_t i)
+    {
+        const size_t headerEnd = SkipBalanced(m_in, i + 1);
+        size_t nameAt = i + 2;
+        while (nameAt < headerEnd && m_in[nameAt].kind == FxTok::Ident && nameAt + 1 < headerEnd &&
+               m_in[nameAt + 1].kind == FxTok::Ident)
+            ++nameAt;
+        if (!headerEnd || nameAt == i + 2 || nameAt + 1 >= headerEnd || !m_in[nameAt + 1].Is("=") ||
+            !ReadAfterLoop(headerEnd, m_in[nameAt].text)) {
+            m_out.push_back(m_in[i]);
+            return i + 1;
+        }
+        const std::string& name = m_in[nameAt].text;
+        const auto key = std::make_pair(m_blocks.back(), name);
+        if (!m_hoisted.count(key)) {
+            m_hoisted.insert(key);
+            Copy(i + 2, nameAt + 1);
+            Emit(m_in[i], ";");
+        }
+        Copy(i, i + 2);  // "for ("
+        return nameAt;
+    }
+
+    // Whether 'name' is read after the loop whose header ends at headerEnd,
+    // before the enclosing block closes or declares the name again.
+    bool ReadAfterLoop(size_t headerEnd, const std::string& name) const
+    {
+        size_t bodyEnd = headerEnd;
+        if (bodyEnd < m_in.size() && m_in[bodyEnd].Is("{")) {
+            bodyEnd = SkipBalanced(m_in, bodyEnd);
+        } else {
+            for (int depth = 0; bodyEnd < m_in.size(); ++bodyEnd) {
+                if (IsOpen(m_in[bodyEnd]))
+                    ++depth;
+                else if (IsClose(m_in[bodyEnd]))
+                    --depth;
+                else if (depth == 0 && m_in[bodyEnd].Is(";"))
+                    break;
+            }
+        }
+        int depth = 0;
+        for (size_t k = bodyEnd; bodyEnd && k < m_in.size(); ++k) {
+            if (IsOpen(m_in[k]))
+                ++depth;
+            else if (IsClose(m_in[k]) && --depth < 0)
+                return false;
+            else if (m_in[k].Is(name) && !(k > 0 && m_in[k - 1].Is(".")))
+                return !(k > 0 && m_in[k - 1].kind == FxTok::Ident && !m_in[k - 1].Is("return"));
+        }
+        return false;
+    }
+
+    const std::vector<FxToken>& m_in;
+    const std::set<std::string>& m_userTypes;
+    FxError& m_error;
+    std::vector<FxToken> m_out;
+    std::vector<size_t> m_blocks;  // ids of the open blocks
+    size_t m_blockCount = 0;
+    std::set<std::pair<size_t, std::string>> m_hoisted;  // (block, name) declared before a loop
+};
+
+} // namespace
+
+bool FxRewriteIdioms(std::vector<FxToken>& tokens, const std::set<std::string>& userTypes, FxError& error)
+{
+    return Rewriter(tokens, userTypes, error).Run(tokens);
+}
+
+} // namespace GpuFx

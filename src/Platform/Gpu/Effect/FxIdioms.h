@@ -1,0 +1,27 @@
+// Direct3D 9 HLSL idioms that the old compiler took and glslang refuses,
+// rewritten in the shader tokens to HLSL that means the same:
+//   - casts of vectors to arrays, "(float[4])v" (the SDK skinning samples):
+//     a brace list of the components, "{ (float)(v)[0], ... }";
+//   - built-in type names in another letter case ("Matrix", "Float4", as the
+//     Direct3D 9 compiler accepted them): the usual spelling;
+//   - compound assignment to a matrix swizzle, "m._41_42_43 -= v":
+//     "m._41_42_43 = m._41_42_43 - (v)";
+//   - a for-loop variable read after its loop (the old compiler gave it the
+//     scope of the enclosing block): declared before the loop.
+// Runs over the shader code once, without recursion; bad forms are refused
+// with a message.
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Platform/Gpu/Effect/FxToken.h"
+
+namespace GpuFx {
+
+// userNames: names the file declares (structs, typedefs, functions,
+// parameters), which are never respelled.
+bool FxRewriteIdioms(std::vector<FxToken>& tokens, const std::set<std::string>& userNames, FxError& error);
+
+} // namespace GpuFx
