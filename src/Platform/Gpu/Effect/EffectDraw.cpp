@@ -342,7 +342,8 @@ void CEffect::UploadParameters(SLinked& linked)
         const size_t per = static_cast<size_t>(desc.rows) * desc.columns;
         if (values.size() < per * elements)
             continue;
-        if (desc.cls == FxClass::Matrix) {
+        // A matrix of one row or column is a vector in the shader (see FxIdioms.h).
+        if (desc.cls == FxClass::Matrix && desc.rows > 1 && desc.columns > 1) {
             for (uint32_t e = 0; e < elements; ++e) {
                 float d3d[16] = {};
                 for (int r = 0; r < desc.rows; ++r)

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
 
 #include "Platform/Gpu/Effect/FxParser.h"
 #include "Rtl/Str.h"
@@ -231,6 +233,84 @@ void ReportGlslang(const std::string& log, const HlslText& hlsl, const FxShaderE
                                                                                     ": " + log}));
 }
 
+// Bodies of the top-level functions of the shader code, by name (overloads share one).
+std::map<std::string, std::vector<std::pair<size_t, size_t>>> FunctionBodies(const std::vector<FxToken>& t)
+{
+    std::map<std::string, std::vector<std::pair<size_t, size_t>>> bodies;
+    int depth = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i].Is("(") || t[i].Is("[") || t[i].Is("{")) {
+            ++depth;
+        } else if (t[i].Is(")") || t[i].Is("]") || t[i].Is("}")) {
+            --depth;
+        } else if (depth == 0 && t[i].kind == FxTok::Ident && i + 1 < t.size() && t[i + 1].Is("(")) {
+            size_t k = i + 1;
+            for (int d = 0; k < t.size(); ++k)
+                if (t[k].Is("(") ? (++d, false) : t[k].Is(")") && --d == 0)
+                    break;
+            while (k + 1 < t.size() && !t[k + 1].Is("{") && !t[k + 1].Is(";") && !t[k + 1].Is("}"))
+                ++k;  // return semantic
+            if (k + 1 >= t.size() || !t[k + 1].Is("{"))
+                continue;
+            size_t end = k + 1;
+            for (int d = 0; end < t.size(); ++end)
+                if (t[end].Is("{") ? (++d, false) : t[end].Is("}") && --d == 0)
+                    break;
+            bodies[t[i].text].emplace_back(k + 1, std::min(end + 1, t.size()));
+            i = end;
+        }
+    }
+    return bodies;
+}
+
+// Direct3D 9 typed a sampler by its use in each shader: a file may sample
+// the same sampler as a cube in one entry point and as a 2D texture in
+// another. The shader code for one entry point declares each sampler it
+// reads with a single kind of lookup as that kind.
+std::vector<FxToken> SamplersTypedForEntry(const std::vector<FxToken>& t, const std::string& entry)
+{
+    const auto bodies = FunctionBodies(t);
+    std::set<std::string> reached{entry};
+    std::vector<std::string> work{entry};
+    std::map<std::string, std::set<std::string>> kinds;  // sampler -> declaration types its lookups need
+    while (!work.empty()) {
+        const auto found = bodies.find(work.back());
+        work.pop_back();
+        if (found == bodies.end())
+            continue;
+        for (const auto& [begin, end] : found->second)
+            for (size_t i = begin; i + 2 < end; ++i) {
+                if (t[i].kind != FxTok::Ident || !t[i + 1].Is("("))
+                    continue;
+                if (bodies.count(t[i].text) && reached.insert(t[i].text).second)
+                    work.push_back(t[i].text);
+                const std::string& f = t[i].text;
+                const char* kind = f.rfind("texCUBE", 0) == 0 ? "samplerCUBE"
+                                   : f.rfind("tex3D", 0) == 0  ? "sampler3D"
+                                   : f.rfind("tex2D", 0) == 0 || f.rfind("tex1D", 0) == 0 || f.rfind("fx_tex1D", 0) == 0
+                                       ? "sampler2D"
+                                       : nullptr;
+                if (kind && t[i + 2].kind == FxTok::Ident)
+                    kinds[t[i + 2].text].insert(kind);
+            }
+    }
+    std::vector<FxToken> out = t;
+    int depth = 0;
+    for (size_t i = 0; i + 2 < out.size(); ++i) {
+        if (out[i].Is("(") || out[i].Is("[") || out[i].Is("{"))
+            ++depth;
+        else if (out[i].Is(")") || out[i].Is("]") || out[i].Is("}"))
+            --depth;
+        else if (depth == 0 && (out[i].Is("sampler2D") || out[i].Is("samplerCUBE") || out[i].Is("sampler3D")) &&
+                 out[i + 1].kind == FxTok::Ident && (out[i + 2].Is(";") || out[i + 2].Is("["))) {
+            const auto found = kinds.find(out[i + 1].text);
+            if (found != kinds.end() && found->second.size() == 1)
+                out[i].text = *found->second.begin();
+        }
+    }
+    return out;
+}
+
 bool CompileEntries(const FxParsed& parsed, FxCompiledEffect& out, FxCompileMessages& messages)
 {
     for (const FxShaderEntry& entry : parsed.model.shaders) {
@@ -239,7 +319,7 @@ bool CompileEntries(const FxParsed& parsed, FxCompiledEffect& out, FxCompileMess
             hlsl.text += std::string("\n") + kTex1D;
             hlsl.origins.emplace_back(entry.file, entry.line);
         }
-        AppendTokens(hlsl, parsed.hlsl, entry.stage);
+        AppendTokens(hlsl, SamplersTypedForEntry(parsed.hlsl, entry.function), entry.stage);
         std::string entryName;
         FxError error;
         if (!AppendWrapper(hlsl, parsed, entry, entry.stage, entryName, error)) {

@@ -52,9 +52,17 @@ std::string BuiltinSpelling(const std::string& name)
         if (lower.compare(0, b.size(), b) != 0)
             continue;
         const std::string rest = lower.substr(b.size());
-        if (rest.empty() || (rest.size() == 1 && rest[0] >= '1' && rest[0] <= '4') ||
-            (rest.size() == 3 && rest[0] >= '1' && rest[0] <= '4' && rest[1] == 'x' && rest[2] >= '1' && rest[2] <= '4'))
+        if (rest.empty() || (rest.size() == 1 && rest[0] >= '1' && rest[0] <= '4'))
             return lower;
+        if (rest.size() == 3 && rest[0] >= '1' && rest[0] <= '4' && rest[1] == 'x' && rest[2] >= '1' && rest[2] <= '4') {
+            // SPIR-V has no matrices of one column or row: they are vectors, and
+            // mul() with them gives the same dot or scaled products.
+            if (rest[0] == '1' && rest[2] == '1')
+                return b;
+            if (rest[0] == '1' || rest[2] == '1')
+                return b + (rest[0] == '1' ? rest.substr(2) : rest.substr(0, 1));
+            return lower;
+        }
     }
     return {};
 }

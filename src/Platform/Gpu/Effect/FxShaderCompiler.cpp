@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <regex>
@@ -130,12 +131,43 @@ const spvc_reflected_resource* Resources(spvc_resources resources, spvc_resource
     return list;
 }
 
+// Semantics of interface variables. glslang splits an array such as
+// "float4 c[3] : COLOR0" into one variable per element, each decorated COLOR0
+// at consecutive locations; Direct3D 9 gives them COLOR0, COLOR1, COLOR2.
+std::vector<std::string> SemanticsOf(spvc_compiler compiler, const spvc_reflected_resource* list, size_t count)
+{
+    std::vector<std::string> semantics(count);
+    std::map<std::string, uint32_t> lowest;  // per semantic: its lowest location
+    for (size_t i = 0; i < count; ++i) {
+        semantics[i] = SemanticOf(compiler, list[i].id);
+        const uint32_t location = spvc_compiler_get_decoration(compiler, list[i].id, SpvDecorationLocation);
+        const auto found = lowest.find(semantics[i]);
+        if (found == lowest.end() || location < found->second)
+            lowest[semantics[i]] = location;
+    }
+    std::map<std::string, int> seen;
+    for (size_t i = 0; i < count; ++i)
+        ++seen[semantics[i]];
+    for (size_t i = 0; i < count; ++i) {
+        if (seen[semantics[i]] < 2)
+            continue;
+        const uint32_t offset =
+            spvc_compiler_get_decoration(compiler, list[i].id, SpvDecorationLocation) - lowest[semantics[i]];
+        std::string name;
+        uint32_t index = 0;
+        FxSplitSemantic(semantics[i], name, index);
+        semantics[i] = name + std::to_string(index + std::min<uint32_t>(offset, 64));
+    }
+    return semantics;
+}
+
 void RenameInterface(spvc_compiler compiler, spvc_resources resources, FxStageProgram& out)
 {
     size_t count = 0;
     const spvc_reflected_resource* inputs = Resources(resources, SPVC_RESOURCE_TYPE_STAGE_INPUT, count);
+    const std::vector<std::string> inputSemantics = SemanticsOf(compiler, inputs, count);
     for (size_t i = 0; i < count; ++i) {
-        const std::string semantic = SemanticOf(compiler, inputs[i].id);
+        const std::string& semantic = inputSemantics[i];
         spvc_compiler_unset_decoration(compiler, inputs[i].id, SpvDecorationLocation);
         if (out.stage == FxStage::Vertex) {
             std::string name;
@@ -151,8 +183,9 @@ void RenameInterface(spvc_compiler compiler, spvc_resources resources, FxStagePr
         }
     }
     const spvc_reflected_resource* outputs = Resources(resources, SPVC_RESOURCE_TYPE_STAGE_OUTPUT, count);
+    const std::vector<std::string> outputSemantics = SemanticsOf(compiler, outputs, count);
     for (size_t i = 0; i < count; ++i) {
-        const std::string semantic = SemanticOf(compiler, outputs[i].id);
+        const std::string& semantic = outputSemantics[i];
         if (out.stage == FxStage::Vertex) {
             spvc_compiler_unset_decoration(compiler, outputs[i].id, SpvDecorationLocation);
             spvc_compiler_set_name(compiler, outputs[i].id, ("fx_v_" + semantic).c_str());
