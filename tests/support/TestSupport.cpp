@@ -33,9 +33,14 @@ fs::path BinaryDir()
 
 fs::path CorpusDir()
 {
-    const fs::path corpus = SourceDir() / ".." / "shared" / "corpus";
-    std::error_code ec;
-    return fs::is_directory(corpus, ec) ? fs::canonical(corpus) : fs::path();
+    // Beside the checkout; a worktree one level deeper finds the shared folder
+    // of the machine's set-up instead.
+    for (const fs::path& corpus : {SourceDir() / ".." / "shared" / "corpus", fs::path("/work/shared/corpus")}) {
+        std::error_code ec;
+        if (fs::is_directory(corpus, ec))
+            return fs::canonical(corpus, ec);
+    }
+    return {};
 }
 
 TempDir::TempDir()

@@ -10,7 +10,8 @@ namespace TestSupport {
 
 std::filesystem::path SourceDir();
 std::filesystem::path BinaryDir();
-// ../shared/corpus beside the checkout; empty when absent (tests then skip).
+// ../shared/corpus beside the checkout, else /work/shared/corpus; empty when
+// neither exists (tests then skip).
 std::filesystem::path CorpusDir();
 // A new empty folder, removed when the returned object dies.
 class TempDir {

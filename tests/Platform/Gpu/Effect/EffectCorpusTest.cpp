@@ -1,84 +1,204 @@
-// The real-world corpus of Direct3D 9 effect files beside the checkout
-// (../shared/corpus/fx, skipped when absent): every compile target that our
-// rules do not refuse must compile and link; files under d3d10/ must be refused
-// with a message that names the construct. Prints the acceptance rate and each
-// failure with its reason.
+// The real-world corpus of Direct3D 9 effect files (../shared/corpus/fx or
+// /work/shared/corpus/fx; skipped with a message when absent), row by row
+// from its MANIFEST.tsv: include-only files are compiled through the files
+// that include them; files under d3d10/ and asm/ must be refused with file,
+// line and construct; every other file must compile, link, and draw the first
+// pass of each technique on the small shared target without a GL error.
+// Files whose host passes macros at compile time get them from kHostMacros,
+// as the host passes them. A file that fails must be in kKnownFailures with
+// its reason, and a listed file that starts passing fails the test too, so
+// the table stays true. Prints the rate and one line per failure.
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
 
 #include "Platform/Gpu/Effect/Effect.h"
 #include "Platform/Gpu/GpuFixture.h"
-#include "Rtl/Str.h"
 #include "support/TestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Compile targets: .fx files (included .fxh/.h files are compiled through them).
-std::vector<fs::path> CorpusEffects(const fs::path& root)
+// Macros the hosts of these files define when they compile them.
+struct SHostMacros {
+    const char* prefix;  // manifest path or folder
+    std::vector<const char*> defines;
+};
+const SHostMacros kHostMacros[] = {
+    // DSfix and GeDoSaTo prepend the frame size and the user's SSAO strength.
+    {"PeterTh__dsfix/", {"PIXEL_SIZE=float2(1.0/1280.0,1.0/720.0)", "SCREEN_SIZE=float2(1280.0,720.0)",
+                         "SSAO_STRENGTH_MEDIUM", "USE_SRGB=true"}},
+    {"PeterTh__gedosato/", {"PIXEL_SIZE=float2(1.0/1280.0,1.0/720.0)", "SCREEN_SIZE=float2(1280.0,720.0)",
+                            "SSAO_STRENGTH_MEDIUM", "USE_SRGB=true"}},
+    // The Direct3D 10 sample compiles this file with D3D10 defined (its
+    // Direct3D 9 path, without it, is a plain Direct3D 9 effect).
+    {"d3d10/walbourn__directx-sdk-legacy-samples/Direct3D10/MultiStreamRendering/", {"D3D10"}},
+};
+
+// Files of the main set that do not work yet, with the reason.
+struct SKnownFailure {
+    const char* path;
+    const char* reason;
+};
+const SKnownFailure kKnownFailures[] = {
+    {"walbourn__directx-sdk-legacy-samples/Direct3D/ParallaxOcclusionMapping/ParallaxOcclusionMapping.fx",
+     "assigns to a constructor, 'float4(dxSize, dx) = ddx(...)', which only the Direct3D 9 compiler took; "
+     "the rewrite needs the types of the local variables"},
+};
+
+struct SRow {
+    std::string path;
+    std::string features;
+};
+
+std::vector<SRow> ReadManifest(const fs::path& file)
 {
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-        if (entry.is_regular_file() && Str::EqualsNoCase(entry.path().extension().string(), ".fx"))
-            files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    return files;
+    std::vector<SRow> rows;
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);  // header
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::vector<std::string> columns;
+        std::stringstream split(line);
+        for (std::string column; std::getline(split, column, '\t');)
+            columns.push_back(column);
+        if (columns.size() >= 7)
+            rows.push_back({columns[0], columns[6]});
+    }
+    return rows;
 }
 
-bool UnderD3d10(const fs::path& root, const fs::path& file)
+GpuFx::FxDefines HostMacros(const std::string& path)
 {
-    const fs::path relative = fs::relative(file, root);
-    return !relative.empty() && Str::EqualsNoCase(relative.begin()->string(), "d3d10");
+    GpuFx::FxDefines defines;
+    for (const SHostMacros& host : kHostMacros)
+        if (path.rfind(host.prefix, 0) == 0)
+            for (const char* text : host.defines) {
+                GpuFx::FxDefine define;
+                EXPECT_TRUE(GpuFx::FxParseDefine(text, define)) << text;
+                defines.push_back(define);
+            }
+    return defines;
 }
 
-TEST(EffectCorpus, RealWorldEffectsCompileAndLink)
+const char* KnownFailure(const std::string& path)
 {
-    const fs::path corpus = TestSupport::CorpusDir();
-    if (corpus.empty() || !fs::is_directory(corpus / "fx"))
-        GTEST_SKIP() << "no effect corpus at ../shared/corpus/fx";
-    const fs::path root = corpus / "fx";
-    int accepted = 0, refused = 0, targets = 0;
-    std::vector<std::string> failures;
-    for (const fs::path& file : CorpusEffects(root)) {
-        ++targets;
-        std::vector<std::string> messages;
-        TRef<Gpu::CEffectPool> pool = TRef<Gpu::CEffectPool>::Adopt(new Gpu::CEffectPool());
-        Gpu::SEffectCreateInfo info;
-        info.device = &GpuTest::Device();
-        info.pool = pool.Get();
-        info.messages = &messages;
-        auto effect = Gpu::CEffect::CreateFromFile(file.string(), info);
-        std::string errors;
-        const bool linked = effect && effect->LinkAll(&errors);
-        std::string reason = errors;
-        for (const std::string& message : messages)
-            reason += (reason.empty() ? "" : " | ") + message;
-        const bool refusedByRule = !effect && reason.find("is not supported") != std::string::npos;
-        const std::string name = fs::relative(file, root).string();
-        if (UnderD3d10(root, file)) {
-            if (refusedByRule)
-                ++refused;
-            else
-                failures.push_back(name + ": not refused as a Direct3D 10 effect" + (effect ? "" : " (" + reason + ")"));
-        } else if (linked) {
-            ++accepted;
-        } else if (refusedByRule) {
-            ++refused;
-            std::printf("refused by rule: %s: %s\n", name.c_str(), reason.c_str());
-        } else {
-            failures.push_back(name + ": " + reason);
+    for (const SKnownFailure& known : kKnownFailures)
+        if (path == known.path)
+            return known.reason;
+    return nullptr;
+}
+
+std::string Joined(const std::vector<std::string>& messages)
+{
+    std::string text;
+    for (const std::string& message : messages)
+        text += (text.empty() ? "" : " | ") + message;
+    return text;
+}
+
+std::unique_ptr<Gpu::CEffect> Create(const fs::path& file, const std::string& path, std::vector<std::string>& messages)
+{
+    static TRef<Gpu::CEffectPool> pool;
+    pool = TRef<Gpu::CEffectPool>::Adopt(new Gpu::CEffectPool());
+    Gpu::SEffectCreateInfo info;
+    info.device = &GpuTest::Device();
+    info.pool = pool.Get();
+    info.messages = &messages;
+    info.defines = HostMacros(path);
+    return Gpu::CEffect::CreateFromFile(file.string(), info);
+}
+
+// Links every pass, then draws the first pass of each technique; empty when
+// all went well, else what failed.
+std::string LinkAndDraw(Gpu::CEffect& effect)
+{
+    std::string errors;
+    if (!effect.LinkAll(&errors))
+        return "does not link: " + errors;
+    Gpu::CDevice& device = GpuTest::Device();
+    for (unsigned t = 0; t < effect.TechniqueCount(); ++t) {
+        const GpuFx::FxTechnique* technique = effect.GetTechniqueDesc(effect.GetTechnique(t));
+        unsigned passes = 0;
+        if (!effect.SetTechnique(effect.GetTechnique(t)) || !effect.Begin(&passes, 0))
+            return "technique " + technique->name + " does not begin";
+        if (passes && !effect.BeginPass(0)) {
+            effect.End();
+            return "the first pass of technique " + technique->name + " does not begin";
+        }
+        if (passes) {
+            GpuTest::DrawFullQuad(device);
+            effect.EndPass();
+        }
+        effect.End();
+        if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
+            char text[64];
+            std::snprintf(text, sizeof text, "GL error 0x%04X", error);
+            return std::string(text) + " drawing technique " + technique->name;
         }
     }
-    std::printf("effect corpus: %d files, %d compiled and linked, %d refused by rule, %d failed; "
-                "acceptance %.1f%% of the targets not refused\n",
-                targets, accepted, refused, static_cast<int>(failures.size()),
-                accepted + failures.size() ? 100.0 * accepted / static_cast<double>(accepted + failures.size()) : 100.0);
+    return {};
+}
+
+bool MustBeRefused(const std::string& path)
+{
+    return path.rfind("d3d10/", 0) == 0 || path.rfind("asm/", 0) == 0;
+}
+
+TEST(EffectCorpus, ManifestRowsCompileLinkAndDrawOrAreRefused)
+{
+    const fs::path corpus = TestSupport::CorpusDir();
+    if (corpus.empty() || !fs::is_regular_file(corpus / "fx" / "MANIFEST.tsv"))
+        GTEST_SKIP() << "no effect corpus at ../shared/corpus/fx or /work/shared/corpus/fx";
+    const fs::path root = corpus / "fx";
+    // "file(line): ... is not supported ...": where, and which construct.
+    const std::regex refusal(R"(\(\d+\): .*(is not supported|not supported))");
+    int targets = 0, working = 0, refused = 0, mustRefuse = 0;
+    std::vector<std::string> failures;
+    for (const SRow& row : ReadManifest(root / "MANIFEST.tsv")) {
+        if (row.features.rfind("include-only", 0) == 0)
+            continue;
+        std::vector<std::string> messages;
+        auto effect = Create(root / row.path, row.path, messages);
+        if (MustBeRefused(row.path)) {
+            ++mustRefuse;
+            const std::string text = Joined(messages);
+            if (!effect && std::regex_search(text, refusal)) {
+                ++refused;
+                std::printf("refused as it must be: %s: %s\n", row.path.c_str(), messages.back().c_str());
+            } else {
+                ADD_FAILURE() << row.path << ": not refused with file, line and construct: "
+                              << (effect ? "it compiled" : text);
+            }
+            continue;
+        }
+        ++targets;
+        const std::string problem = effect ? LinkAndDraw(*effect) : "does not compile: " + Joined(messages);
+        const char* known = KnownFailure(row.path);
+        if (problem.empty()) {
+            ++working;
+            if (known)
+                ADD_FAILURE() << row.path << " now works: remove it from kKnownFailures";
+            continue;
+        }
+        failures.push_back(row.path + ": " + problem + (known ? std::string(" (known: ") + known + ")" : ""));
+        if (!known)
+            ADD_FAILURE() << row.path << ": " << problem;
+    }
+    std::printf("effect corpus: %d of %d Direct3D 9 effects compile, link and draw (%.1f%%); "
+                "%d of %d Direct3D 10/11 and assembly effects refused\n",
+                working, targets, targets ? 100.0 * working / targets : 0.0, refused, mustRefuse);
     for (const std::string& failure : failures)
-        ADD_FAILURE() << failure;
+        std::printf("  failed: %s\n", failure.c_str());
+    EXPECT_GT(targets, 0) << "the manifest lists no effects";
 }
 
 } // namespace
