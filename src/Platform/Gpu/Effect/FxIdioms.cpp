@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <utility>
 
 #include "Rtl/Str.h"
 
@@ -83,6 +84,21 @@ bool IsMatrixSwizzle(const std::string& s)
                 return false;
     }
     return true;
+}
+
+// Row and column of each element a matrix swizzle names ("_41" -> 3, 0; "_m30" -> 3, 0).
+std::vector<std::pair<int, int>> SwizzleElements(const std::string& s)
+{
+    std::vector<std::pair<int, int>> elements;
+    for (size_t i = 0; i < s.size();) {
+        ++i;  // '_'
+        const bool zeroBased = s[i] == 'm';
+        i += zeroBased;
+        const int base = zeroBased ? '0' : '1';
+        elements.emplace_back(s[i] - base, s[i + 1] - base);
+        i += 2;
+    }
+    return elements;
 }
 
 // One past a postfix operand at 'begin': a bracketed expression or a name,
@@ -192,6 +208,15 @@ private:
         } else if (t.Is(".") && i + 2 < m_in.size() && IsMatrixSwizzle(m_in[i + 1].text) &&
                    (m_in[i + 2].Is("+=") || m_in[i + 2].Is("-=") || m_in[i + 2].Is("*=") || m_in[i + 2].Is("/="))) {
             return MatrixSwizzleAssign(i);
+        } else if (t.Is(".") && i + 1 < m_in.size() && IsMatrixSwizzle(m_in[i + 1].text) &&
+                   SwizzleElements(m_in[i + 1].text).size() > 1 && !(i + 2 < m_in.size() && m_in[i + 2].Is("="))) {
+            const size_t start = OperandStart(m_out, m_out.size());
+            if (start < m_out.size()) {
+                const std::vector<FxToken> matrix(m_out.begin() + static_cast<std::ptrdiff_t>(start), m_out.end());
+                m_out.resize(start);
+                EmitSwizzleRead(t, matrix, m_in[i + 1].text);
+                return i + 2;
+            }
         } else if (t.Is("for") && i + 1 < m_in.size() && m_in[i + 1].Is("(")) {
             return ForLoop(i);
         } else if (t.kind == FxTok::Ident && !m_userTypes.count(t.text) && i + 1 < m_in.size()) {
@@ -264,14 +289,38 @@ private:
         Emit(at, ".");
         Emit(at, m_in[i + 1].text);
         Emit(at, "=");
-        m_out.insert(m_out.end(), lhs.begin(), lhs.end());
-        Emit(at, ".");
-        Emit(at, m_in[i + 1].text);
+        EmitSwizzleRead(at, lhs, m_in[i + 1].text);
         Emit(at, op);
         Emit(at, "(");
         Copy(i + 3, end);
         Emit(at, ")");
         return end;
+    }
+
+    // A matrix swizzle read as a constructor of indexed elements: glslang
+    // reads "m._41_42_43" as a scalar (its writes are right).
+    void EmitSwizzleRead(const FxToken& at, const std::vector<FxToken>& matrix, const std::string& swizzle)
+    {
+        const auto elements = SwizzleElements(swizzle);
+        if (elements.size() == 1) {
+            m_out.insert(m_out.end(), matrix.begin(), matrix.end());
+            Emit(at, ".");
+            Emit(at, swizzle);
+            return;
+        }
+        Emit(at, "float" + std::to_string(elements.size()));
+        Emit(at, "(");
+        for (size_t k = 0; k < elements.size(); ++k) {
+            if (k)
+                Emit(at, ",");
+            Emit(at, "(");
+            m_out.insert(m_out.end(), matrix.begin(), matrix.end());
+            for (const std::string& text : {std::string(")"), std::string("["), std::to_string(elements[k].first),
+                                            std::string("]"), std::string("["), std::to_string(elements[k].second),
+                                            std::string("]")})
+                Emit(at, text);
+        }
+        Emit(at, ")");
     }
 
     // "for (T name = ...": when name is read after the loop in the enclosing

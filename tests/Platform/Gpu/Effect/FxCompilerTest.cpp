@@ -132,7 +132,7 @@ TEST(FxCompiler, ReadsTheEffectLevelAndCompilesEveryEntry)
 }
 
 struct Refusal {
-    const char* source;
+    std::string source;
     const char* expected;  // part of the message, after "file(line): "
 };
 
@@ -155,6 +155,21 @@ TEST(FxCompiler, RefusesWithFileLineAndConstruct)
         {"#include \"missing.fxh\"\n", "bad.fx(1): cannot open include file 'missing.fxh'"},
         {"#if 1\nfloat a;\n", "#if without #endif"},
         {"technique T { pass P { PixelShader = compile ps_2_0 Nope(); } }", "bad.fx(1)"},
+        // Hostile forms of the Direct3D 9 idioms the front end rewrites.
+        {"float4 F(float4 v : TEXCOORD0) : COLOR {\n float a[99999999] = (float[99999999])v; return a[0]; }\n"
+         "technique T { pass P { PixelShader = compile ps_2_0 F(); } }",
+         "bad.fx(2): a cast to an array of 99999999 elements is not supported"},
+        {"float4 F(float4 v : TEXCOORD0) : COLOR { float a[2] = (float[2]); return a[0]; }\n"
+         "technique T { pass P { PixelShader = compile ps_2_0 F(); } }",
+         "bad.fx(1): expected a value after the cast to float[2]"},
+        {"int I; float4 F() : COLOR { return 0; } PixelShader A[2] = { compile ps_2_0 F(), compile ps_2_0 F() };\n"
+         "technique T { pass P { PixelShader = (A[" + std::string(40, '(') + "I" + std::string(40, ')') + "]); } }",
+         "bad.fx(2): a shader array must be indexed by a number or an expression of scalar parameters "
+         "(index expression nested too deeply)"},
+        {"float4 F() : COLOR { return 0; } PixelShader A[2] = { compile ps_2_0 F(), compile ps_2_0 F() };\n"
+         "technique T { pass P { PixelShader = (A[Missing + 1]); } }",
+         "bad.fx(2): a shader array must be indexed by a number or an expression of scalar parameters "
+         "('Missing' is not a numeric parameter)"},
     };
     for (const Refusal& c : cases) {
         FxCompiledEffect effect;

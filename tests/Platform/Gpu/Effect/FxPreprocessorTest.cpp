@@ -86,6 +86,52 @@ TEST(FxPreprocessor, IncludesRelativeToTheIncludingFile)
     EXPECT_EQ(out.tokens[1].line, 2u);
 }
 
+TEST(FxPreprocessor, IncludesResolveBesideEachIncludingFileUpToTheRoot)
+{
+    // root/main.fx includes lib/pipeline.h, which includes "inc/common.h":
+    // not beside pipeline.h, but beside the root file (the SMAA injector's layout).
+    Files files;
+    files.files["root/lib/pipeline.h"] = "#include \"inc/common.h\"\npipeline";
+    files.files["root/inc/common.h"] = "common";
+    FxPreprocessed out;
+    FxError error;
+    ASSERT_TRUE(PreprocessFx("#include \"lib/pipeline.h\"\nmain", "root/main.fx", files.Reader(), out, error))
+        << error.message;
+    EXPECT_EQ(Joined(out), "common pipeline main");
+    EXPECT_EQ(out.files.back(), "root/inc/common.h");
+    // A file beside the including one wins over the root's.
+    files.files["root/lib/inc/common.h"] = "nearer";
+    ASSERT_TRUE(PreprocessFx("#include \"lib/pipeline.h\"\nmain", "root/main.fx", files.Reader(), out, error));
+    EXPECT_EQ(Joined(out), "nearer pipeline main");
+    // Still a clear error when nothing matches.
+    files.files.erase("root/inc/common.h");
+    files.files.erase("root/lib/inc/common.h");
+    EXPECT_FALSE(PreprocessFx("#include \"lib/pipeline.h\"\n", "root/main.fx", files.Reader(), out, error));
+    EXPECT_EQ(error.message, "cannot open include file 'inc/common.h'");
+}
+
+TEST(FxPreprocessor, HostMacrosAreDefinedBeforeTheText)
+{
+    FxDefines defines;
+    for (const char* text : {"PIXEL_SIZE=float2(1.0/1280.0, 1.0/720.0)", "HIGH", "EMPTY="}) {
+        FxDefine define;
+        ASSERT_TRUE(FxParseDefine(text, define)) << text;
+        defines.push_back(define);
+    }
+    FxPreprocessed out;
+    FxError error;
+    ASSERT_TRUE(PreprocessFx("#ifdef HIGH\nq = HIGH;\n#endif\nstatic float2 p = PIXEL_SIZE EMPTY;", "m.fx",
+                             ReadFxFileFromDisk, out, error, FxPreprocessLimits{}, defines))
+        << error.message;
+    EXPECT_EQ(Joined(out), "q = 1 ; static float2 p = float2 ( 1.0 / 1280.0 , 1.0 / 720.0 ) ;");
+    // The file's own #define replaces the host's, as with D3DXMACRO.
+    ASSERT_TRUE(PreprocessFx("#define HIGH 2\nHIGH", "m.fx", ReadFxFileFromDisk, out, error, FxPreprocessLimits{}, defines));
+    EXPECT_EQ(Joined(out), "2");
+    FxDefine bad;
+    for (const char* text : {"", "=1", "1A", "A-B=2"})
+        EXPECT_FALSE(FxParseDefine(text, bad)) << text;
+}
+
 struct HostileCase {
     const char* what;
     std::string source;
