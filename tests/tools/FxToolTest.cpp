@@ -49,4 +49,24 @@ TEST(FxTool, FailsOnErrorsAndMicrosoftBinaries)
     EXPECT_NE(result.output.find("a D3DX binary"), std::string::npos) << result.output;
 }
 
+// -D passes macros as a host application does (DSfix's PIXEL_SIZE).
+TEST(FxTool, DefinesMacrosTheHostPasses)
+{
+    TestSupport::TempDir dir;
+    TestSupport::WriteFile(dir / "host.fx", "static float2 px = PIXEL_SIZE;\n"
+                                            "float4 Ps() : COLOR { return float4(px, STRENGTH, 1); }\n"
+                                            "technique T { pass P { PixelShader = compile ps_2_0 Ps(); } }\n");
+    const std::string tool = TestSupport::BuiltProgram("showrunner-tool");
+    const std::string file = (dir / "host.fx").string();
+    const auto without = TestSupport::RunCommand({tool, "fx", file});
+    EXPECT_EQ(without.exitCode, 1);
+    EXPECT_NE(without.output.find("'PIXEL_SIZE'"), std::string::npos) << without.output;
+    const auto with = TestSupport::RunCommand({tool, "fx", "-D", "PIXEL_SIZE=float2(1.0/1280.0, 1.0/720.0)",
+                                               "-DSTRENGTH=0.5", file});
+    EXPECT_EQ(with.exitCode, 0) << with.output << with.errors;
+    const auto bad = TestSupport::RunCommand({tool, "fx", "-D", "=1", file});
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.errors.find("usage:"), std::string::npos) << bad.errors;
+}
+
 } // namespace
