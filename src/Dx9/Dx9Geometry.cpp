@@ -101,7 +101,7 @@ void CDxGeometry::Draw(uint32_t indexOffset, unsigned instances)
         gpu->DrawIndexed(Gpu::EPrimitive::TriangleList, indexOffset / (WideIndices() ? 4 : 2), m_indexCount / 3,
                          instances);
     else
-        gpu->Draw(Gpu::EPrimitive::TriangleList, 0, m_vertexCount / 3);
+        gpu->Draw(Gpu::EPrimitive::TriangleList, 0, m_vertexCount / 3, instances);
     ++g_statDrawCalls;
 }
 

@@ -72,6 +72,7 @@ void DrawInstancedByGpu(CDxDevice& device, Gpu::CEffect& effect, unsigned passes
     if (!device.AppendInstances(columns.data(), columns.size() * sizeof(float), kInstanceStride, &instanceOffset))
         return;
     gpu->SetStreamDivisor(1, 1);
+    gpu->SetVertexLayout(&geometry.GetFormat()->InstancedLayout());
     for (unsigned pass = 0; pass < passes; ++pass) {
         effect.BeginPass(pass);
         geometry.Draw(indexOffset, count);
@@ -81,6 +82,7 @@ void DrawInstancedByGpu(CDxDevice& device, Gpu::CEffect& effect, unsigned passes
     }
     gpu->SetVertexBuffer(1, nullptr, 0, 0);
     gpu->SetStreamDivisor(1, 0);
+    gpu->SetVertexLayout(&geometry.GetFormat()->Layout());
 }
 
 void DrawInstancedOneByOne(Gpu::CEffect& effect, Gpu::FXHANDLE world, unsigned passes, CDxGeometry& geometry,
@@ -117,7 +119,7 @@ void DrawPart(CDxDevice& device, SDxPart& part, const CDxCamera& camera, const D
 
     ++g_statEffectBegins;
     unsigned passes = 0;
-    if (!effect->Begin(&passes, 0))
+    if (!effect->Begin(&passes, 0, device.GetGpu()->RenderState()))
         return;
     if (!(geometry.GetFlags() & Gr::GR_GEOM_INSTANCED))
         DrawPlain(*effect, passes, geometry, indexOffset);
@@ -184,7 +186,7 @@ int DrawQuadWith(CDxDevice& device, Gr::IMaterial* material, Gr::ICamera* camera
 
     ++g_statEffectBegins;
     unsigned passes = 0;
-    if (!effect->Begin(&passes, 0))
+    if (!effect->Begin(&passes, 0, gpu->RenderState()))
         return 0;
     for (unsigned pass = 0; pass < passes; ++pass) {
         effect->BeginPass(pass);

@@ -51,7 +51,19 @@ std::unique_ptr<CDxVertexFormat> CDxVertexFormat::Build(const int32_t* descripti
         format->m_stride += Gpu::DeclTypeSize(element.type);
         elements.push_back(element);
     }
+    std::vector<Gpu::SVertexElement> instanced = elements;
+    if (usageCounts[7] <= kInstanceTexCoord)  // code 7: TEXCOORD
+        for (unsigned column = 0; column < 3; ++column) {
+            Gpu::SVertexElement element;
+            element.stream = 1;
+            element.offset = static_cast<uint16_t>(column * 16);
+            element.type = Gpu::EDeclType::Float4;
+            element.usage = Gpu::EUsage::TexCoord;
+            element.usageIndex = static_cast<uint8_t>(kInstanceTexCoord + column);
+            instanced.push_back(element);
+        }
     format->m_layout = std::make_unique<Gpu::CVertexLayout>(std::move(elements));
+    format->m_instancedLayout = std::make_unique<Gpu::CVertexLayout>(std::move(instanced));
     return format;
 }
 

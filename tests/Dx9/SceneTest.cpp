@@ -327,6 +327,86 @@ TEST(Dx9Scene, InstancesDrawnOneByOneWithoutDeviceInstancing)
     EXPECT_EQ(Dx9::g_statTriangles - triangles, 4u);
 }
 
+// With the instancing capability forced on, the material's technique
+// annotated "instanced" reads each instance's matrix from stream 1 (its
+// columns as TEXCOORD5-7, the vertex format's instanced layout): one draw
+// puts both instances in place, whether the geometry is indexed or not.
+TEST(Dx9Scene, InstancesDrawnByTheGpuReadTheirMatricesFromStream1)
+{
+    SScene scene;
+    Dx9::CDxDevice& device = scene.device;
+    const uint32_t caps = device.GetCaps();
+    device.OverrideCaps(caps | Gr::GR_CAPS_INSTANCING);
+    const std::string text = R"(
+shared float4x3 World;
+shared float4x4 ViewProjection;
+float4 Instanced(float3 p : POSITION, float4 c0 : TEXCOORD5, float4 c1 : TEXCOORD6, float4 c2 : TEXCOORD7) : POSITION
+{
+    const float4 q = float4(p, 1);
+    return mul(float4(dot(q, c0), dot(q, c1), dot(q, c2), 1), ViewProjection);
+}
+float4 Plain(float3 p : POSITION) : POSITION { return mul(float4(mul(float4(p, 1), World), 1), ViewProjection); }
+float4 PS() : COLOR0 { return float4(0, 1, 0, 1); }
+technique gpu < bool instanced = true; > { pass P0 { CullMode = None; ZEnable = false;
+    VertexShader = compile vs_2_0 Instanced(); PixelShader = compile ps_2_0 PS(); } }
+technique plain { pass P0 { CullMode = None; ZEnable = false;
+    VertexShader = compile vs_2_0 Plain(); PixelShader = compile ps_2_0 PS(); } }
+)";
+    auto material = TRef<Dx9::CDxMaterial>::Adopt(
+        Dx9::CDxMaterial::Create(device, static_cast<uint32_t>(text.size()), text.data()));
+    ASSERT_TRUE(material->GetEffect());
+    for (const bool indexed : {false, true}) {
+        auto geometry = Quad(device, -0.2f, -0.2f, 0.2f, 0.2f, Gr::GR_GEOM_INSTANCED);
+        if (indexed) {
+            static const uint16_t kIndices[] = {0, 1, 2, 3, 4, 5};
+            std::memcpy(geometry->LockIndices(6), kIndices, sizeof kIndices);
+            geometry->UnlockIndices();
+        }
+        auto model = Model(geometry.Get(), material.Get());
+        float* instances = model->LockInstances(2);
+        ASSERT_TRUE(instances);
+        for (int i = 0; i < 2; ++i)
+            D3DXMatrixTranslation(reinterpret_cast<D3DXMATRIX*>(instances) + i, i ? 0.5f : -0.5f, 0.25f, 0.0f);
+        model->UnlockInstances();
+        scene.area->Add(model.Get());
+        scene.Clear();
+        const uint32_t draws = Dx9::g_statDrawCalls;
+        scene.Draw();
+        EXPECT_EQ(Dx9::g_statDrawCalls - draws, 1u) << "indexed " << indexed;
+        EXPECT_EQ(scene.Pixel(16, 24), kGreen) << "indexed " << indexed;
+        EXPECT_EQ(scene.Pixel(48, 24), kGreen) << "indexed " << indexed;
+        EXPECT_EQ(scene.Pixel(32, 24), kBlack) << "indexed " << indexed;
+        EXPECT_EQ(scene.Pixel(16, 40), kBlack) << "indexed " << indexed;  // moved up by 0.25
+        scene.area->Remove(model.Get());
+    }
+    device.OverrideCaps(caps);
+}
+
+// A material's pass states last only while its effect is begun: the state the
+// caller had set on the device comes back at End.
+TEST(Dx9Scene, CallersStateIsRestoredAfterTheMaterial)
+{
+    SScene scene;
+    Gpu::CDevice& gpu = *scene.device.GetGpu();
+    Gpu::SRenderState outside;
+    outside.cull = Gpu::ECull::Cw;
+    outside.blendEnable = true;
+    outside.srcBlend = Gpu::EBlend::One;
+    outside.destBlend = Gpu::EBlend::One;
+    gpu.SetRenderState(outside);
+    auto geometry = Quad(scene.device, -0.5f, -0.5f, 0.5f, 0.5f);
+    auto material = Material(scene.device, "{1, 0, 0, 1}");  // its pass sets CullMode = None, ZEnable = false
+    auto model = Model(geometry.Get(), material.Get());
+    scene.area->Add(model.Get());
+    scene.Draw();
+    EXPECT_EQ(scene.Pixel(32, 32), kRed);
+    EXPECT_TRUE(gpu.RenderState() == outside);
+    auto quadMaterial = Material(scene.device, "{0, 1, 0, 1}");
+    Dx9::DrawQuadWith(scene.device, quadMaterial.Get(), scene.camera.Get());
+    EXPECT_TRUE(gpu.RenderState() == outside);
+    gpu.SetRenderState(Gpu::SRenderState());
+}
+
 TEST(Dx9Scene, DrawQuadWithAndWithoutCamera)
 {
     const char* text = R"(

@@ -99,6 +99,8 @@ public:
 
     // Pipeline state.
     void SetRenderState(const SRenderState& state);
+    // The state in force (handed to an effect's Begin, so End puts it back).
+    const SRenderState& RenderState() const { return m_renderState; }
     void SetProgram(CProgram* program);
     void SetTexture(int unit, const CTexture* texture);
     void SetSamplerState(int unit, const SSamplerState& state);
@@ -110,7 +112,7 @@ public:
     void SetIndexBuffer(const CBuffer* buffer);
 
     // Draws. Counts are primitives, as in Direct3D.
-    void Draw(EPrimitive primitive, unsigned startVertex, unsigned primitiveCount);
+    void Draw(EPrimitive primitive, unsigned startVertex, unsigned primitiveCount, unsigned instances = 1);
     void DrawIndexed(EPrimitive primitive, unsigned startIndex, unsigned primitiveCount,
                      unsigned instances = 1);
 

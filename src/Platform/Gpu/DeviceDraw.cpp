@@ -328,13 +328,17 @@ void CDevice::ApplyProgramUniforms()
 
 // ---------------------------------------------------------------- draws
 
-void CDevice::Draw(EPrimitive primitive, unsigned startVertex, unsigned primitiveCount)
+void CDevice::Draw(EPrimitive primitive, unsigned startVertex, unsigned primitiveCount, unsigned instances)
 {
-    if (!primitiveCount)
+    if (!primitiveCount || !instances)
         return;
     ApplyVertexInput();
     ApplyProgramUniforms();
-    glDrawArrays(GlPrimitive(primitive), static_cast<GLint>(startVertex), VertexCount(primitive, primitiveCount));
+    if (instances == 1)
+        glDrawArrays(GlPrimitive(primitive), static_cast<GLint>(startVertex), VertexCount(primitive, primitiveCount));
+    else
+        glDrawArraysInstanced(GlPrimitive(primitive), static_cast<GLint>(startVertex),
+                              VertexCount(primitive, primitiveCount), static_cast<GLsizei>(instances));
 }
 
 void CDevice::DrawIndexed(EPrimitive primitive, unsigned startIndex, unsigned primitiveCount, unsigned instances)

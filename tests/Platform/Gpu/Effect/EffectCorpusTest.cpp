@@ -4,8 +4,8 @@
 // that include them; files under d3d10/ and asm/ must be refused with file,
 // line and construct; every other file must compile, link, and draw the first
 // pass of each technique on the small shared target without a GL error.
-// Files whose host passes macros at compile time get them from kHostMacros,
-// as the host passes them. A file that fails must be in kKnownFailures with
+// Files whose host passes macros at compile time get them as the host
+// passes them (support/EffectCorpus.h). A file that fails must be in kKnownFailures with
 // its reason, and a listed file that starts passing fails the test too, so
 // the table stays true. Prints the rate and one line per failure.
 #include <epoxy/gl.h>
@@ -13,33 +13,16 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "Platform/Gpu/Effect/Effect.h"
 #include "Platform/Gpu/GpuFixture.h"
+#include "support/EffectCorpus.h"
 #include "support/TestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Macros the hosts of these files define when they compile them.
-struct SHostMacros {
-    const char* prefix;  // manifest path or folder
-    std::vector<const char*> defines;
-};
-const SHostMacros kHostMacros[] = {
-    // DSfix and GeDoSaTo prepend the frame size and the user's SSAO strength.
-    {"PeterTh__dsfix/", {"PIXEL_SIZE=float2(1.0/1280.0,1.0/720.0)", "SCREEN_SIZE=float2(1280.0,720.0)",
-                         "SSAO_STRENGTH_MEDIUM", "USE_SRGB=true"}},
-    {"PeterTh__gedosato/", {"PIXEL_SIZE=float2(1.0/1280.0,1.0/720.0)", "SCREEN_SIZE=float2(1280.0,720.0)",
-                            "SSAO_STRENGTH_MEDIUM", "USE_SRGB=true"}},
-    // The Direct3D 10 sample compiles this file with D3D10 defined (its
-    // Direct3D 9 path, without it, is a plain Direct3D 9 effect).
-    {"d3d10/walbourn__directx-sdk-legacy-samples/Direct3D10/MultiStreamRendering/", {"D3D10"}},
-};
 
 // Files of the main set that do not work yet, with the reason.
 struct SKnownFailure {
@@ -51,43 +34,6 @@ const SKnownFailure kKnownFailures[] = {
      "assigns to a constructor, 'float4(dxSize, dx) = ddx(...)', which only the Direct3D 9 compiler took; "
      "the rewrite needs the types of the local variables"},
 };
-
-struct SRow {
-    std::string path;
-    std::string features;
-};
-
-std::vector<SRow> ReadManifest(const fs::path& file)
-{
-    std::vector<SRow> rows;
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);  // header
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        std::vector<std::string> columns;
-        std::stringstream split(line);
-        for (std::string column; std::getline(split, column, '\t');)
-            columns.push_back(column);
-        if (columns.size() >= 7)
-            rows.push_back({columns[0], columns[6]});
-    }
-    return rows;
-}
-
-GpuFx::FxDefines HostMacros(const std::string& path)
-{
-    GpuFx::FxDefines defines;
-    for (const SHostMacros& host : kHostMacros)
-        if (path.rfind(host.prefix, 0) == 0)
-            for (const char* text : host.defines) {
-                GpuFx::FxDefine define;
-                EXPECT_TRUE(GpuFx::FxParseDefine(text, define)) << text;
-                defines.push_back(define);
-            }
-    return defines;
-}
 
 const char* KnownFailure(const std::string& path)
 {
@@ -113,7 +59,7 @@ std::unique_ptr<Gpu::CEffect> Create(const fs::path& file, const std::string& pa
     info.device = &GpuTest::Device();
     info.pool = pool.Get();
     info.messages = &messages;
-    info.defines = HostMacros(path);
+    info.defines = EffectCorpus::HostMacros(path);
     return Gpu::CEffect::CreateFromFile(file.string(), info);
 }
 
@@ -148,11 +94,6 @@ std::string LinkAndDraw(Gpu::CEffect& effect)
     return {};
 }
 
-bool MustBeRefused(const std::string& path)
-{
-    return path.rfind("d3d10/", 0) == 0 || path.rfind("asm/", 0) == 0;
-}
-
 TEST(EffectCorpus, ManifestRowsCompileLinkAndDrawOrAreRefused)
 {
     const fs::path corpus = TestSupport::CorpusDir();
@@ -163,12 +104,12 @@ TEST(EffectCorpus, ManifestRowsCompileLinkAndDrawOrAreRefused)
     const std::regex refusal(R"(\(\d+\): .*(is not supported|not supported))");
     int targets = 0, working = 0, refused = 0, mustRefuse = 0;
     std::vector<std::string> failures;
-    for (const SRow& row : ReadManifest(root / "MANIFEST.tsv")) {
-        if (row.features.rfind("include-only", 0) == 0)
+    for (const EffectCorpus::SRow& row : EffectCorpus::ReadManifest((root / "MANIFEST.tsv").string())) {
+        if (EffectCorpus::IncludeOnly(row))
             continue;
         std::vector<std::string> messages;
         auto effect = Create(root / row.path, row.path, messages);
-        if (MustBeRefused(row.path)) {
+        if (EffectCorpus::MustBeRefused(row.path)) {
             ++mustRefuse;
             const std::string text = Joined(messages);
             if (!effect && std::regex_search(text, refusal)) {
