@@ -393,4 +393,106 @@ bool FxRewriteIdioms(std::vector<FxToken>& tokens, const std::set<std::string>& 
     return Rewriter(tokens, userTypes, error).Run(tokens);
 }
 
+const char kFxConstructorHelpers[] =
+    "float fx_len(float v) { return 1; } float fx_len(float2 v) { return 2; } "
+    "float fx_len(float3 v) { return 3; } float fx_len(float4 v) { return 4; } "
+    "float fx_len(int v) { return 1; } float fx_len(int2 v) { return 2; } "
+    "float fx_len(int3 v) { return 3; } float fx_len(int4 v) { return 4; } "
+    "float4 fx_put(float4 a, float n, float v) { return lerp(a, v.xxxx, float4(n == 0, n == 1, n == 2, n == 3)); } "
+    "float4 fx_cat(float4 a, float n, float v) { return fx_put(a, n, v); } "
+    "float4 fx_cat(float4 a, float n, float2 v) { return fx_put(fx_put(a, n, v.x), n + 1, v.y); } "
+    "float4 fx_cat(float4 a, float n, float3 v) { return fx_put(fx_cat(a, n, v.xy), n + 2, v.z); } "
+    "float4 fx_cat(float4 a, float n, float4 v) { return fx_put(fx_cat(a, n, v.xyz), n + 3, v.w); } "
+    "float4 fx_cat(float4 a, float n, int v) { return fx_cat(a, n, (float)v); } "
+    "float4 fx_cat(float4 a, float n, int2 v) { return fx_cat(a, n, (float2)v); } "
+    "float4 fx_cat(float4 a, float n, int3 v) { return fx_cat(a, n, (float3)v); } "
+    "float4 fx_cat(float4 a, float n, int4 v) { return fx_cat(a, n, (float4)v); }";
+
+namespace {
+
+// "float3", "int2", "half4", "bool2", "uint3": a vector type of 2 to 4 components.
+bool IsVectorType(const std::string& name)
+{
+    for (const char* base : {"float", "half", "int", "uint", "bool", "double"}) {
+        const size_t n = std::char_traits<char>::length(base);
+        if (name.size() == n + 1 && name.compare(0, n, base) == 0 && name[n] >= '2' && name[n] <= '4')
+            return true;
+    }
+    return false;
+}
+
+FxToken Made(const FxToken& at, FxTok kind, const std::string& text)
+{
+    FxToken t = at;
+    t.kind = kind;
+    t.text = text;
+    return t;
+}
+
+} // namespace
+
+bool FxRewriteConstructors(std::vector<FxToken>& tokens, const std::set<std::pair<uint32_t, uint32_t>>& lines)
+{
+    std::vector<FxToken> out;
+    out.reserve(tokens.size());
+    bool changed = false;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const FxToken& t = tokens[i];
+        const size_t close = i + 1 < tokens.size() && tokens[i + 1].Is("(") ? SkipBalanced(tokens, i + 1) : 0;
+        if (t.kind != FxTok::Ident || !IsVectorType(t.text) || !close || !lines.count({t.file, t.line}) ||
+            (i > 0 && (tokens[i - 1].Is(".") || tokens[i - 1].kind == FxTok::Ident))) {
+            out.push_back(t);
+            continue;
+        }
+        // The arguments, split at depth-0 commas.
+        std::vector<std::pair<size_t, size_t>> arguments;
+        size_t start = i + 2;
+        for (size_t k = i + 2, depth = 0; k + 1 < close; ++k) {
+            if (IsOpen(tokens[k])) {
+                ++depth;
+            } else if (IsClose(tokens[k]) && depth > 0) {
+                --depth;
+            } else if (depth == 0 && tokens[k].Is(",")) {
+                arguments.emplace_back(start, k);
+                start = k + 1;
+            }
+        }
+        if (start < close - 1)
+            arguments.emplace_back(start, close - 1);
+        if (arguments.size() < 1 || arguments.size() > 16) {
+            out.push_back(t);
+            continue;
+        }
+        // "(T)fx_cat(...fx_cat(float4(0,0,0,0), 0, a1)..., fx_len(a1) + ..., ak)"
+        for (const char* text : {"(", t.text.c_str(), ")"})
+            out.push_back(Made(t, text[0] == '(' || text[0] == ')' ? FxTok::Punct : FxTok::Ident, text));
+        for (size_t a = 0; a < arguments.size(); ++a) {
+            out.push_back(Made(t, FxTok::Ident, "fx_cat"));
+            out.push_back(Made(t, FxTok::Punct, "("));
+        }
+        out.push_back(Made(t, FxTok::Ident, "float4(0, 0, 0, 0)"));
+        for (size_t a = 0; a < arguments.size(); ++a) {
+            out.push_back(Made(t, FxTok::Punct, ","));
+            out.push_back(Made(t, FxTok::Number, "0"));
+            for (size_t b = 0; b < a; ++b) {
+                for (const char* text : {"+", "fx_len", "("})
+                    out.push_back(Made(t, text[0] == 'f' ? FxTok::Ident : FxTok::Punct, text));
+                out.insert(out.end(), tokens.begin() + static_cast<std::ptrdiff_t>(arguments[b].first),
+                           tokens.begin() + static_cast<std::ptrdiff_t>(arguments[b].second));
+                out.push_back(Made(t, FxTok::Punct, ")"));
+            }
+            out.push_back(Made(t, FxTok::Punct, ","));
+            out.push_back(Made(t, FxTok::Punct, "("));
+            out.insert(out.end(), tokens.begin() + static_cast<std::ptrdiff_t>(arguments[a].first),
+                       tokens.begin() + static_cast<std::ptrdiff_t>(arguments[a].second));
+            out.push_back(Made(t, FxTok::Punct, ")"));
+            out.push_back(Made(t, FxTok::Punct, ")"));
+        }
+        changed = true;
+        i = close - 1;
+    }
+    tokens = std::move(out);
+    return changed;
+}
+
 } // namespace GpuFx

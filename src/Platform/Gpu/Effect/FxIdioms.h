@@ -24,4 +24,15 @@ namespace GpuFx {
 // parameters), which are never respelled.
 bool FxRewriteIdioms(std::vector<FxToken>& tokens, const std::set<std::string>& userNames, FxError& error);
 
+// Vector constructors given more or fewer components than they build
+// ("float2(v.xy, 1)", which Direct3D 9 truncated; "float4(v.xy)", whose missing
+// components it left zero): glslang refuses them, so the compiler rewrites the
+// constructors on the lines glslang named, "(float2)fx_cat(fx_cat(0, 0, a), fx_len(a), b)",
+// which packs the components in order into a float4 and truncates it, and
+// compiles again. True when some constructor was rewritten.
+bool FxRewriteConstructors(std::vector<FxToken>& tokens, const std::set<std::pair<uint32_t, uint32_t>>& lines);
+
+// The helpers the rewritten constructors call.
+extern const char kFxConstructorHelpers[];
+
 } // namespace GpuFx

@@ -72,6 +72,10 @@ const IdiomCase kIdioms[] = {
      "float s = 0;\nfor (int i = 0; i < 3; i++) s += 0.25;\nfor (int i = 0; i < 1; i++) s += 0;\n"
      "return float4(i * 0.25, s, 0, 1);",
      0xFF40BF00},  // as Direct3D 9 warned (X3078), the latest loop's i is read: 1
+    {"constructors of more or fewer components than they build", "",
+     "float4 v = float4(0.25, 0.5, 0.75, 1); float2 a = float2(v.xy, 1); float4 b = float4(v.zw);\n"
+     "return float4(a, b.x, b.z + float3(1, 0, 0, 9).x);",  // b.z is left zero
+     0xFF4080BF},
     {"matrix of one column (SPIR-V has none)", "float4x1 Pick = { 0, 1, 0, 0 };",
      "float4 c = { 0.25, 0.5, 0.75, 1 }; float x = mul(c, Pick); return float4(x, x, x, 1);", 0xFF808080},
 };
