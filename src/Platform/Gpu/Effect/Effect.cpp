@@ -171,9 +171,18 @@ FXHANDLE CEffect::GetParameter(FXHANDLE parent, unsigned index) const
     return MakeHandle(kParameter, 0, index);
 }
 
+// Members of a struct-typed parameter are parameters named "Param.member"
+// (see FxParser.h): by name under their struct's handle, or by the full name.
 FXHANDLE CEffect::GetParameterByName(FXHANDLE parent, std::string_view name) const
 {
-    const auto it = parent == kNoHandle ? m_parameterIndex.find(std::string(name)) : m_parameterIndex.end();
+    std::string full(name);
+    if (parent != kNoHandle) {
+        const FxParameter* owner = GetParameterDesc(parent);
+        if (!owner || owner->type != FxType::Struct)
+            return kNoHandle;
+        full = owner->name + (High(parent) ? "[" + std::to_string(High(parent) - 1) + "]" : "") + "." + full;
+    }
+    const auto it = m_parameterIndex.find(full);
     return it == m_parameterIndex.end() ? kNoHandle : GetParameter(kNoHandle, static_cast<unsigned>(it->second));
 }
 

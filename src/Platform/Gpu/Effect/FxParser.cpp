@@ -353,6 +353,7 @@ bool Parser::ParseStruct()
     const size_t close = SkipBalanced(m_pos + 2);
     if (!close)
         return Fail(m_t[begin], "unterminated struct");
+    ReadStructMembers(Peek(1).text, begin + 2, close);
     m_pos = close;
     if (Peek().Is(";")) {
         PassThrough(begin, ++m_pos);
@@ -363,6 +364,64 @@ bool Parser::ParseStruct()
     Emit(m_t[close - 1], FxTok::Punct, ";");
     m_pos = begin + 1;  // the struct name, read as the type of the declaration
     return ParseDeclarationFrom(begin, close);
+}
+
+void Parser::ReadStructMembers(const std::string& name, size_t open, size_t close)
+{
+    const size_t saved = m_pos;
+    const FxError savedError = m_error;
+    std::vector<StructMember> members;
+    bool ok = true;
+    m_pos = open + 1;
+    while (ok && m_pos + 1 < close) {
+        Modifiers mods;
+        StructMember member;
+        std::vector<FxToken> typeTokens;
+        ok = ParseModifiers(mods) && ParseType(member.type, typeTokens) && ExpectIdent(member.name) &&
+             ParseArraySize(member.elements) && member.elements != UINT32_MAX;
+        if (ok && member.type.type == FxType::Struct)
+            member.structName = typeTokens.back().text;
+        ok = ok && (FxIsNumeric(member.type.type) || (member.type.type == FxType::Struct && m_structMembers.count(member.structName)));
+        const size_t end = FindEnd(m_pos, ";");
+        if (end >= close)
+            ok = false;
+        m_pos = end + 1;
+        members.push_back(std::move(member));
+    }
+    if (ok)
+        m_structMembers[name] = std::move(members);
+    m_pos = saved;
+    m_error = savedError;
+}
+
+void Parser::AddStructMembers(const std::string& prefix, const std::string& structName, const FxParameter& owner,
+                              const std::vector<float>& values, size_t& used, int depth)
+{
+    const auto found = m_structMembers.find(structName);
+    if (found == m_structMembers.end() || depth > 8)
+        return;
+    for (const StructMember& member : found->second) {
+        const uint32_t count = std::max<uint32_t>(member.elements, 1);
+        if (member.type.type == FxType::Struct) {
+            for (uint32_t e = 0; e < count && e < 64; ++e)
+                AddStructMembers(prefix + "." + member.name + (member.elements ? "[" + std::to_string(e) + "]" : ""),
+                                 member.structName, owner, values, used, depth + 1);
+            continue;
+        }
+        FxParameter param;
+        param.name = prefix + "." + member.name;
+        param.type = member.type.type;
+        param.cls = member.type.cls;
+        param.rows = member.type.rows;
+        param.columns = member.type.columns;
+        param.elements = member.elements;
+        param.shared = owner.shared;
+        param.defaults.assign(static_cast<size_t>(param.rows) * param.columns * count, 0.0f);
+        for (float& value : param.defaults)
+            if (used < values.size())
+                value = values[used++];
+        m_out.model.parameters.push_back(std::move(param));
+    }
 }
 
 bool Parser::ParseModifiers(Modifiers& mods)
@@ -591,7 +650,19 @@ bool Parser::ParseVariable(const Modifiers& mods, const TypeInfo& type,
         EmitArraySuffix(nameToken, param);
         Emit(nameToken, FxTok::Punct, ";");
     }
+    const std::string name = param.name;
+    const uint32_t elements = param.elements;
     m_out.model.parameters.push_back(std::move(param));
+    if (type.type == FxType::Struct && !typeTokens.empty()) {
+        std::vector<float> values;
+        if (initBegin && !FxEvalConstant(&m_t[initBegin], &m_t[0] + initEnd, values, &m_constants))
+            values.clear();
+        size_t used = 0;
+        const FxParameter owner = m_out.model.parameters.back();
+        for (uint32_t e = 0; e < std::max<uint32_t>(elements, 1) && e < 64; ++e)
+            AddStructMembers(elements ? name + "[" + std::to_string(e) + "]" : name, typeTokens.back().text, owner,
+                             values, used, 0);
+    }
     return true;
 }
 

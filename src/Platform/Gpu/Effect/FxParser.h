@@ -4,6 +4,11 @@
 // keeps everything else (structs, functions, static constants) as the HLSL that
 // goes to the shader compiler, with fx-only constructs removed or rewritten.
 //
+// A struct-typed parameter is listed with its members after it, each a
+// parameter of its own named "Param.member" ("Param[1].member" for arrays),
+// with its share of the initialiser: that is how the program's uniform block
+// reflects them, so they are uploaded like any other value.
+//
 // Direct3D 10/11 effects and shader assembly are refused with a message that
 // names the construct.
 #pragma once

@@ -4,6 +4,7 @@
 // Internal to the front end; use ParseFx (FxParser.h).
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -64,6 +65,15 @@ private:
     // --- declarations -------------------------------------------------------
     bool TopLevel();
     bool ParseStruct();
+    // Members of a struct definition whose body starts at 'open' ("{"); a
+    // struct with a member we cannot read gets none (it is then not uploaded).
+    void ReadStructMembers(const std::string& name, size_t open, size_t close);
+    // A struct-typed parameter's members as parameters of their own, named
+    // "Param.member" ("Param[1].member" for arrays), as Direct3D 9 names them
+    // and as the program's uniform block reflects them; 'values' are the
+    // flattened initialiser, consumed in member order.
+    void AddStructMembers(const std::string& prefix, const std::string& structName, const FxParameter& owner,
+                          const std::vector<float>& values, size_t& used, int depth);
     struct Modifiers {
         bool isStatic = false, isConst = false, isShared = false;
         std::vector<FxToken> layout;  // row_major / column_major
@@ -118,6 +128,13 @@ private:
     FxError& m_error;
     size_t m_pos = 0;
     std::set<std::string> m_structs;
+    struct StructMember {
+        std::string name;
+        TypeInfo type;
+        std::string structName;  // for members of struct type
+        uint32_t elements = 0;
+    };
+    std::map<std::string, std::vector<StructMember>> m_structMembers;
     FxConstants m_constants;  // values of constant globals, for sizes and defaults
     std::vector<std::pair<size_t, size_t>> m_samplerTokens;  // (hlsl token, parameter)
     FxShaderChoice m_lastVertex, m_lastPixel;

@@ -179,4 +179,34 @@ Technique T { Pass { VertexShader = compile vs_2_0 Vs(); PixelShader = (Shaders[
     EXPECT_EQ(DrawCentre(*effect), 0xFF0000FFu);  // Table[0] = 2
 }
 
+// Struct-typed parameters: their members are values of their own, initialised
+// from the struct's list, set by "Sun.colour" or under the struct's handle,
+// and uploaded to the program.
+TEST(EffectIdioms, StructParametersAreUploaded)
+{
+    auto effect = Make(std::string(kVertex) + R"(
+struct Light { float4 colour; float3 dir; float power; };
+Light Sun = { 0.25, 0.5, 0.75, 1,  0, 0, 1,  2 };
+Light Lamps[2];
+float4 Ps() : COLOR0 { return Sun.colour * Sun.power * 0.5 + Lamps[1].colour; }
+technique T { pass P { VertexShader = compile vs_3_0 Vs(); PixelShader = compile ps_3_0 Ps(); } }
+)");
+    ASSERT_TRUE(effect);
+    EXPECT_EQ(DrawCentre(*effect), 0xFF4080BFu);
+    const Gpu::FXHANDLE sun = effect->GetParameterByName(Gpu::kNoHandle, "Sun");
+    ASSERT_NE(sun, Gpu::kNoHandle);
+    const Gpu::FXHANDLE colour = effect->GetParameterByName(sun, "colour");
+    EXPECT_EQ(colour, effect->GetParameterByName(Gpu::kNoHandle, "Sun.colour"));
+    float power = 0;
+    EXPECT_TRUE(effect->GetFloat(effect->GetParameterByName(sun, "power"), &power));
+    EXPECT_EQ(power, 2.0f);
+    const D3DXVECTOR4 red{1, 0, 0, 1};
+    ASSERT_TRUE(effect->SetVector(colour, &red));
+    EXPECT_EQ(DrawCentre(*effect), 0xFFFF0000u);
+    const Gpu::FXHANDLE lamp = effect->GetParameterElement(effect->GetParameterByName(Gpu::kNoHandle, "Lamps"), 1);
+    const D3DXVECTOR4 blue{0, 0, 1, 0};
+    ASSERT_TRUE(effect->SetVector(effect->GetParameterByName(lamp, "colour"), &blue));
+    EXPECT_EQ(DrawCentre(*effect), 0xFFFF00FFu);
+}
+
 } // namespace
