@@ -199,10 +199,17 @@ bool AppendWrapper(HlslText& out, const FxParsed& parsed, const FxShaderEntry& e
     return true;
 }
 
-// glslang reports "ERROR: 0:LINE: message"; map LINE back to the effect file.
-void ReportGlslang(const std::string& log, const HlslText& hlsl, const FxShaderEntry& entry,
-                   const std::vector<std::string>& files, std::vector<std::string>& errors)
+// glslang's "ERROR: 0:LINE: message" lines, with LINE mapped back to the
+// effect file when it names a line of the HLSL handed over.
+struct GlslangError {
+    bool mapped = false;
+    std::pair<uint32_t, uint32_t> origin;  // (file, line)
+    std::string message;
+};
+
+std::vector<GlslangError> GlslangErrors(const std::string& log, const HlslText& hlsl)
 {
+    std::vector<GlslangError> errors;
     size_t start = 0;
     while (start < log.size()) {
         size_t end = log.find('\n', start);
@@ -212,23 +219,33 @@ void ReportGlslang(const std::string& log, const HlslText& hlsl, const FxShaderE
         start = end + 1;
         if (line.rfind("ERROR: ", 0) != 0)
             continue;
-        FxError error{entry.file, entry.line, line.substr(7)};
-        const char* text = line.c_str() + 7;
+        GlslangError error;
+        error.message = line.substr(7);
         char* after = nullptr;
-        std::strtol(text, &after, 10);
+        std::strtol(line.c_str() + 7, &after, 10);
         if (after && *after == ':') {
             const long number = std::strtol(after + 1, &after, 10);
             // Line 1 is empty; line N starts after the (N-1)th line break.
             if (after && *after == ':' && number >= 2 && static_cast<size_t>(number) - 1 <= hlsl.origins.size()) {
-                error.file = hlsl.origins[static_cast<size_t>(number) - 2].first;
-                error.line = hlsl.origins[static_cast<size_t>(number) - 2].second;
+                error.mapped = true;
+                error.origin = hlsl.origins[static_cast<size_t>(number) - 2];
                 error.message = after + 1;
                 while (!error.message.empty() && error.message[0] == ' ')
                     error.message.erase(0, 1);
             }
         }
-        if (error.message.rfind("compilation terminated", 0) == 0 || error.message.find("compilation errors") != std::string::npos)
+        errors.push_back(std::move(error));
+    }
+    return errors;
+}
+
+void ReportGlslang(const std::string& log, const HlslText& hlsl, const FxShaderEntry& entry,
+                   const std::vector<std::string>& files, std::vector<std::string>& errors)
+{
+    for (const GlslangError& e : GlslangErrors(log, hlsl)) {
+        if (e.message.rfind("compilation terminated", 0) == 0 || e.message.find("compilation errors") != std::string::npos)
             continue;
+        const FxError error{e.mapped ? e.origin.first : entry.file, e.mapped ? e.origin.second : entry.line, e.message};
         errors.push_back(FxFormatMessage(files, error) + " (" + entry.profile + " " + entry.function + ")");
     }
     if (errors.empty())
@@ -240,25 +257,11 @@ void ReportGlslang(const std::string& log, const HlslText& hlsl, const FxShaderE
 std::set<std::pair<uint32_t, uint32_t>> ConstructorErrorLines(const std::string& log, const HlslText& hlsl)
 {
     std::set<std::pair<uint32_t, uint32_t>> lines;
-    size_t start = 0;
-    while (start < log.size()) {
-        size_t end = log.find('\n', start);
-        if (end == std::string::npos)
-            end = log.size();
-        const std::string line = log.substr(start, end - start);
-        start = end + 1;
-        if (line.rfind("ERROR: ", 0) != 0 || line.find("constructor") == std::string::npos ||
-            (line.find("too many arguments") == std::string::npos &&
-             line.find("not enough data provided") == std::string::npos))
-            continue;
-        char* after = nullptr;
-        std::strtol(line.c_str() + 7, &after, 10);
-        if (!after || *after != ':')
-            continue;
-        const long number = std::strtol(after + 1, &after, 10);
-        if (number >= 2 && static_cast<size_t>(number) - 1 <= hlsl.origins.size())
-            lines.insert(hlsl.origins[static_cast<size_t>(number) - 2]);
-    }
+    for (const GlslangError& e : GlslangErrors(log, hlsl))
+        if (e.mapped && e.message.find("constructor") != std::string::npos &&
+            (e.message.find("too many arguments") != std::string::npos ||
+             e.message.find("not enough data provided") != std::string::npos))
+            lines.insert(e.origin);
     return lines;
 }
 

@@ -11,6 +11,19 @@ namespace GpuFx {
 
 namespace {
 
+// Index of the bracket closing the one at 'open' (the end when unbalanced).
+size_t Closing(const std::vector<FxToken>& t, size_t open, const char* opening, const char* closing)
+{
+    size_t k = open;
+    for (int depth = 0; k < t.size(); ++k) {
+        if (t[k].Is(opening))
+            ++depth;
+        else if (t[k].Is(closing) && --depth == 0)
+            break;
+    }
+    return k;
+}
+
 // A top-level function definition of the shader code: its tokens run from
 // 'start' (the return type) to 'end'; the body starts at 'body'.
 struct FunctionRange {
@@ -38,21 +51,14 @@ std::map<std::string, std::vector<FunctionRange>> FunctionRanges(const std::vect
                 calledOutside.insert(t[i].text);
                 continue;
             }
-            size_t k = i + 1;
-            for (int d = 0; k < t.size(); ++k)
-                if (t[k].Is("(") ? (++d, false) : t[k].Is(")") && --d == 0)
-                    break;
+            size_t k = Closing(t, i + 1, "(", ")");
             while (k + 1 < t.size() && !t[k + 1].Is("{") && !t[k + 1].Is(";") && !t[k + 1].Is("}"))
                 ++k;  // return semantic
             if (k + 1 >= t.size() || !t[k + 1].Is("{")) {
                 calledOutside.insert(t[i].text);
                 continue;
             }
-            size_t end = k + 1;
-            for (int d = 0; end < t.size(); ++end)
-                if (t[end].Is("{") ? (++d, false) : t[end].Is("}") && --d == 0)
-                    break;
-            end = std::min(end + 1, t.size());
+            const size_t end = std::min(Closing(t, k + 1, "{", "}") + 1, t.size());
             ranges[t[i].text].push_back({itemStart, k + 1, end});
             i = end - 1;
             itemStart = end;
