@@ -13,6 +13,17 @@ namespace {
 
 constexpr int kMaxArrayCast = 4;  // vectors have at most four components
 
+// Rewrites copy operands (a swizzle of a swizzle doubles its matrix each
+// time): the code may grow to this many times its size plus kGrowthSlack
+// tokens, and is refused beyond.
+constexpr size_t kMaxGrowth = 8;
+constexpr size_t kGrowthSlack = 1u << 16;
+
+bool TooLarge(size_t size, size_t original)
+{
+    return size > original * kMaxGrowth + kGrowthSlack;
+}
+
 bool IsOpen(const FxToken& t) { return t.Is("(") || t.Is("[") || t.Is("{"); }
 bool IsClose(const FxToken& t) { return t.Is(")") || t.Is("]") || t.Is("}"); }
 
@@ -168,6 +179,8 @@ public:
             const size_t next = Step(i);
             if (!next)
                 return false;
+            if (TooLarge(m_out.size(), m_in.size()))
+                return Fail(m_in[i], "the shader code grows too large when its Direct3D 9 idioms are rewritten");
             i = next;
         }
         out = std::move(m_out);
@@ -490,6 +503,8 @@ bool FxRewriteConstructors(std::vector<FxToken>& tokens, const std::set<std::pai
         }
         changed = true;
         i = close - 1;
+        if (TooLarge(out.size(), tokens.size()))
+            return false;  // left as it was: glslang's message stands
     }
     tokens = std::move(out);
     return changed;

@@ -162,6 +162,12 @@ TEST(FxCompiler, RefusesWithFileLineAndConstruct)
         {"float4 F(float4 v : TEXCOORD0) : COLOR { float a[2] = (float[2]); return a[0]; }\n"
          "technique T { pass P { PixelShader = compile ps_2_0 F(); } }",
          "bad.fx(1): expected a value after the cast to float[2]"},
+        {"float4x4 M;\nfloat4 F() : COLOR { return M" + [] { std::string s; for (int i = 0; i < 64; ++i) s += "._11_12"; return s; }() +
+             ".x; }\ntechnique T { pass P { PixelShader = compile ps_2_0 F(); } }",
+         "bad.fx(2): the shader code grows too large"},
+        {"float4 F() : COLOR { return float4(" + std::string(300, '(') + "1" + std::string(300, ')') + "); }\n"
+         "technique T { pass P { PixelShader = compile ps_2_0 F(); } }",
+         "bad.fx(1): brackets nested too deeply"},
         {"int I; float4 F() : COLOR { return 0; } PixelShader A[2] = { compile ps_2_0 F(), compile ps_2_0 F() };\n"
          "technique T { pass P { PixelShader = (A[" + std::string(40, '(') + "I" + std::string(40, ')') + "]); } }",
          "bad.fx(2): a shader array must be indexed by a number or an expression of scalar parameters "
