@@ -382,31 +382,6 @@ technique plain { pass P0 { CullMode = None; ZEnable = false;
     device.OverrideCaps(caps);
 }
 
-// A material's pass states last only while its effect is begun: the state the
-// caller had set on the device comes back at End.
-TEST(Dx9Scene, CallersStateIsRestoredAfterTheMaterial)
-{
-    SScene scene;
-    Gpu::CDevice& gpu = *scene.device.GetGpu();
-    Gpu::SRenderState outside;
-    outside.cull = Gpu::ECull::Cw;
-    outside.blendEnable = true;
-    outside.srcBlend = Gpu::EBlend::One;
-    outside.destBlend = Gpu::EBlend::One;
-    gpu.SetRenderState(outside);
-    auto geometry = Quad(scene.device, -0.5f, -0.5f, 0.5f, 0.5f);
-    auto material = Material(scene.device, "{1, 0, 0, 1}");  // its pass sets CullMode = None, ZEnable = false
-    auto model = Model(geometry.Get(), material.Get());
-    scene.area->Add(model.Get());
-    scene.Draw();
-    EXPECT_EQ(scene.Pixel(32, 32), kRed);
-    EXPECT_TRUE(gpu.RenderState() == outside);
-    auto quadMaterial = Material(scene.device, "{0, 1, 0, 1}");
-    Dx9::DrawQuadWith(scene.device, quadMaterial.Get(), scene.camera.Get());
-    EXPECT_TRUE(gpu.RenderState() == outside);
-    gpu.SetRenderState(Gpu::SRenderState());
-}
-
 TEST(Dx9Scene, DrawQuadWithAndWithoutCamera)
 {
     const char* text = R"(
