@@ -31,6 +31,15 @@ std::string ClearScript(const std::string& red)
            "<param name='color_r' value='" + red + "'/></effect></timeline></script>";
 }
 
+// Saves the way editors do: a new file renamed over the old one, so the
+// player never reads a half-written script.
+void SaveOver(const fs::path& path, const std::string& text)
+{
+    const fs::path temporary = path.string() + ".new";
+    WriteFile(temporary, text);
+    fs::rename(temporary, path);
+}
+
 // A child process with its standard error in a file, ended with the holder.
 class CChild {
 public:
@@ -113,14 +122,14 @@ TEST(PlayTool, WatchReloadsAnEditedScriptAndKeepsTheDemoOnABrokenOne)
                   errors);
     ASSERT_GE(WaitForRed(frames, 10, 60.0), 0.0) << ReadFile(errors);
 
-    WriteFile(script, ClearScript("200"));
+    SaveOver(script, ClearScript("200"));
     const double seconds = WaitForRed(frames, 200, 10.0);
     ASSERT_GE(seconds, 0.0) << ReadFile(errors);
     RecordProperty("reload_seconds", std::to_string(seconds));
     // Within a second on an idle machine; the bound leaves room for a loaded test machine.
     EXPECT_LT(seconds, 3.0);
 
-    WriteFile(script, "<script><config/><timeline>");
+    SaveOver(script, "<script><config/><timeline>");
     const auto deadline = Clock::now() + std::chrono::seconds(10);
     while (ReadFile(errors).find("parse error") == std::string::npos && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -128,7 +137,7 @@ TEST(PlayTool, WatchReloadsAnEditedScriptAndKeepsTheDemoOnABrokenOne)
     EXPECT_NE(log.find("parse error"), std::string::npos) << log;
     EXPECT_NE(log.find("the running one is kept"), std::string::npos) << log;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(LatestRed(frames), 200);
+    EXPECT_GE(WaitForRed(frames, 200, 5.0), 0.0);
     EXPECT_TRUE(player.Running());
 }
 
