@@ -35,6 +35,14 @@ extern "C" const char* __lsan_default_suppressions()
 
 int main(int argc, char** argv)
 {
+    // Headless by default: no display, no sound card (a caller may choose others).
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // Set before Mesa is loaded below, which reads them early.
+    // llvmpipe renders on the calling thread: with its worker threads alive at
+    // exit, LeakSanitizer's tracer (GCC 12) crashed reading their thread-local
+    // storage in some GL test programs, after every test had passed.
+    setenv("LP_NUM_THREADS", "0", 0);
     const char* driver = "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so";
     for (const char* library : {driver, "libEGL_mesa.so.0"})
         dlopen(library, RTLD_NOW | RTLD_NODELETE | RTLD_GLOBAL);
@@ -47,13 +55,6 @@ int main(int argc, char** argv)
         const std::string options = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0";
         setenv("ASAN_OPTIONS", options.c_str(), 1);
     }
-    // Headless by default: no display, no sound card (a caller may choose others).
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    // llvmpipe renders on the calling thread: with its worker threads alive at
-    // exit, LeakSanitizer's tracer (GCC 12) crashed reading their thread-local
-    // storage in some GL test programs, after every test had passed.
-    setenv("LP_NUM_THREADS", "0", 0);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
