@@ -19,7 +19,7 @@ namespace {
 
 // What to write: samples in row order, channel order of the colour type
 // (grey, grey + alpha, RGB, RGBA), each below 2^depth.
-struct PngSpec {
+struct PngFixture {
     int depth;
     int colour;
     std::vector<uint16_t> samples;
@@ -29,12 +29,12 @@ struct PngSpec {
     bool interlaced = false;
     std::vector<uint16_t> key;    // a tRNS colour key (grey, or R, G, B) when not empty
 
-    PngSpec(int d, int c, std::vector<uint16_t> s) : depth(d), colour(c), samples(std::move(s)) {}
-    PngSpec Size(uint32_t w, uint32_t h) const { PngSpec o = *this; o.width = w; o.height = h; return o; }
-    PngSpec Gamma(double g) const { PngSpec o = *this; o.gamma = g; return o; }
-    PngSpec Srgb() const { PngSpec o = *this; o.srgb = true; return o; }
-    PngSpec Interlaced(bool i) const { PngSpec o = *this; o.interlaced = i; return o; }
-    PngSpec Key(std::vector<uint16_t> k) const { PngSpec o = *this; o.key = std::move(k); return o; }
+    PngFixture(int d, int c, std::vector<uint16_t> s) : depth(d), colour(c), samples(std::move(s)) {}
+    PngFixture Size(uint32_t w, uint32_t h) const { PngFixture o = *this; o.width = w; o.height = h; return o; }
+    PngFixture Gamma(double g) const { PngFixture o = *this; o.gamma = g; return o; }
+    PngFixture Srgb() const { PngFixture o = *this; o.srgb = true; return o; }
+    PngFixture Interlaced(bool i) const { PngFixture o = *this; o.interlaced = i; return o; }
+    PngFixture Key(std::vector<uint16_t> k) const { PngFixture o = *this; o.key = std::move(k); return o; }
 };
 
 constexpr int kGrey = PNG_COLOR_TYPE_GRAY, kGreyAlpha = PNG_COLOR_TYPE_GA, kRgb = PNG_COLOR_TYPE_RGB,
@@ -54,36 +54,36 @@ size_t ChannelsOf(int colour)
 }
 
 // Big-endian rows of 8- or 16-bit samples.
-std::vector<std::vector<uint8_t>> Rows(const PngSpec& spec)
+std::vector<std::vector<uint8_t>> Rows(const PngFixture& fixture)
 {
-    const size_t perRow = spec.width * ChannelsOf(spec.colour);
-    std::vector<std::vector<uint8_t>> rows(spec.height);
-    for (uint32_t y = 0; y < spec.height; ++y)
+    const size_t perRow = fixture.width * ChannelsOf(fixture.colour);
+    std::vector<std::vector<uint8_t>> rows(fixture.height);
+    for (uint32_t y = 0; y < fixture.height; ++y)
         for (size_t i = 0; i < perRow; ++i) {
-            const uint16_t v = spec.samples[y * perRow + i];
-            if (spec.depth == 16)
+            const uint16_t v = fixture.samples[y * perRow + i];
+            if (fixture.depth == 16)
                 rows[y].push_back(static_cast<uint8_t>(v >> 8));
             rows[y].push_back(static_cast<uint8_t>(v));
         }
     return rows;
 }
 
-bool Encode(png_structp png, png_infop info, const PngSpec& spec, std::vector<png_bytep>& pointers)
+bool Encode(png_structp png, png_infop info, const PngFixture& fixture, std::vector<png_bytep>& pointers)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
-    png_set_IHDR(png, info, spec.width, spec.height, spec.depth, spec.colour,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, fixture.width, fixture.height, fixture.depth, fixture.colour,
+                 fixture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    if (spec.gamma != 0.0)
-        png_set_gAMA(png, info, spec.gamma);
-    if (spec.srgb)
+    if (fixture.gamma != 0.0)
+        png_set_gAMA(png, info, fixture.gamma);
+    if (fixture.srgb)
         png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
-    if (!spec.key.empty()) {
+    if (!fixture.key.empty()) {
         png_color_16 key{};
-        key.gray = spec.key[0];
-        if (spec.key.size() == 3)
-            key = png_color_16{0, spec.key[0], spec.key[1], spec.key[2], 0};
+        key.gray = fixture.key[0];
+        if (fixture.key.size() == 3)
+            key = png_color_16{0, fixture.key[0], fixture.key[1], fixture.key[2], 0};
         png_set_tRNS(png, info, nullptr, 0, &key);
     }
     png_write_info(png, info);
@@ -92,9 +92,9 @@ bool Encode(png_structp png, png_infop info, const PngSpec& spec, std::vector<pn
     return true;
 }
 
-std::vector<uint8_t> WritePng(const PngSpec& spec)
+std::vector<uint8_t> WritePng(const PngFixture& fixture)
 {
-    std::vector<std::vector<uint8_t>> rows = Rows(spec);
+    std::vector<std::vector<uint8_t>> rows = Rows(fixture);
     std::vector<png_bytep> pointers;
     for (auto& row : rows)
         pointers.push_back(row.data());
@@ -102,7 +102,7 @@ std::vector<uint8_t> WritePng(const PngSpec& spec)
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_set_write_fn(png, &out, AppendBytes, Flush);
-    const bool written = Encode(png, info, spec, pointers);
+    const bool written = Encode(png, info, fixture, pointers);
     png_destroy_write_struct(&png, &info);
     EXPECT_TRUE(written);
     return out;
@@ -124,35 +124,35 @@ TEST(PngReader, SamplesAreTakenAsStored)
 {
     const struct {
         const char* name;
-        PngSpec spec;
+        PngFixture fixture;
         int format;
         uint32_t pixel;
     } cases[] = {
         // 29555 / 257 = 115.0; libpng's linear-to-sRGB encoding made it 178.
-        {"16-bit grey", PngSpec(16, kGrey, {29555}), GR_FMT_RGB888, Pixel(255, 115, 115, 115)},
-        {"16-bit grey + alpha", PngSpec(16, kGreyAlpha, {29555, 40000}), GR_FMT_ARGB8888, Pixel(156, 115, 115, 115)},
-        {"16-bit RGB", PngSpec(16, kRgb, {29555, 0, 65535}), GR_FMT_RGB888, Pixel(255, 115, 0, 255)},
-        {"16-bit RGBA", PngSpec(16, kRgba, {29555, 1000, 65535, 32896}), GR_FMT_ARGB8888, Pixel(128, 115, 4, 255)},
-        {"16-bit grey declared linear", PngSpec(16, kGrey, {29555}).Gamma(1.0), GR_FMT_RGB888,
+        {"16-bit grey", PngFixture(16, kGrey, {29555}), GR_FMT_RGB888, Pixel(255, 115, 115, 115)},
+        {"16-bit grey + alpha", PngFixture(16, kGreyAlpha, {29555, 40000}), GR_FMT_ARGB8888, Pixel(156, 115, 115, 115)},
+        {"16-bit RGB", PngFixture(16, kRgb, {29555, 0, 65535}), GR_FMT_RGB888, Pixel(255, 115, 0, 255)},
+        {"16-bit RGBA", PngFixture(16, kRgba, {29555, 1000, 65535, 32896}), GR_FMT_ARGB8888, Pixel(128, 115, 4, 255)},
+        {"16-bit grey declared linear", PngFixture(16, kGrey, {29555}).Gamma(1.0), GR_FMT_RGB888,
          Pixel(255, 115, 115, 115)},
-        {"16-bit RGB, sRGB chunk", PngSpec(16, kRgb, {29555, 128, 257}).Srgb(), GR_FMT_RGB888, Pixel(255, 115, 0, 1)},
-        {"16-bit grey with a transparency key", PngSpec(16, kGrey, {29555, 500}).Size(2, 1).Key({500}),
+        {"16-bit RGB, sRGB chunk", PngFixture(16, kRgb, {29555, 128, 257}).Srgb(), GR_FMT_RGB888, Pixel(255, 115, 0, 1)},
+        {"16-bit grey with a transparency key", PngFixture(16, kGrey, {29555, 500}).Size(2, 1).Key({500}),
          GR_FMT_ARGB8888, Pixel(255, 115, 115, 115)},
-        {"16-bit RGB with a transparency key", PngSpec(16, kRgb, {1, 2, 3, 29555, 0, 65535}).Size(2, 1).Key({1, 2, 3}),
+        {"16-bit RGB with a transparency key", PngFixture(16, kRgb, {1, 2, 3, 29555, 0, 65535}).Size(2, 1).Key({1, 2, 3}),
          GR_FMT_ARGB8888, Pixel(0, 0, 0, 0)},
-        {"8-bit grey, gamma 1.0", PngSpec(8, kGrey, {115}).Gamma(1.0), GR_FMT_RGB888, Pixel(255, 115, 115, 115)},
-        {"8-bit RGB, gamma 1.0", PngSpec(8, kRgb, {115, 50, 200}).Gamma(1.0), GR_FMT_RGB888, Pixel(255, 115, 50, 200)},
-        {"8-bit RGBA, gamma 0.8", PngSpec(8, kRgba, {115, 50, 200, 77}).Gamma(0.8), GR_FMT_ARGB8888,
+        {"8-bit grey, gamma 1.0", PngFixture(8, kGrey, {115}).Gamma(1.0), GR_FMT_RGB888, Pixel(255, 115, 115, 115)},
+        {"8-bit RGB, gamma 1.0", PngFixture(8, kRgb, {115, 50, 200}).Gamma(1.0), GR_FMT_RGB888, Pixel(255, 115, 50, 200)},
+        {"8-bit RGBA, gamma 0.8", PngFixture(8, kRgba, {115, 50, 200, 77}).Gamma(0.8), GR_FMT_ARGB8888,
          Pixel(77, 115, 50, 200)},
     };
     for (const auto& c : cases) {
-        const CImgMem image = Read(WritePng(c.spec));
+        const CImgMem image = Read(WritePng(c.fixture));
         ASSERT_EQ(image.Format(), c.format) << c.name;
         const std::vector<uint32_t> pixels = ImgTest::Argb(image);
         // With a transparency key one pixel matches it and becomes transparent.
         EXPECT_EQ(pixels[0] | (c.format == GR_FMT_RGB888 ? 0xFF000000u : 0), c.pixel) << c.name;
-        if (!c.spec.key.empty()) {
-            EXPECT_EQ(pixels[1] >> 24, c.spec.key.size() == 1 ? 0u : 255u) << c.name;
+        if (!c.fixture.key.empty()) {
+            EXPECT_EQ(pixels[1] >> 24, c.fixture.key.size() == 1 ? 0u : 255u) << c.name;
         }
     }
 }
@@ -164,12 +164,12 @@ TEST(PngReader, EverySixteenBitValueBecomesTheNearestByte)
     for (int colour : {kGrey, kGreyAlpha, kRgb, kRgba}) {
         for (bool interlaced : {false, true}) {
             const size_t channels = ChannelsOf(colour);
-            PngSpec spec = PngSpec(16, colour, {}).Size(256, 256).Interlaced(interlaced);
+            PngFixture fixture = PngFixture(16, colour, {}).Size(256, 256).Interlaced(interlaced);
             // Sample value v sits at pixel v, in every channel (rotated, so channels differ).
             for (uint32_t v = 0; v < 65536; ++v)
                 for (size_t c = 0; c < channels; ++c)
-                    spec.samples.push_back(static_cast<uint16_t>(v + c * 4099));
-            const CImgMem image = Read(WritePng(spec));
+                    fixture.samples.push_back(static_cast<uint16_t>(v + c * 4099));
+            const CImgMem image = Read(WritePng(fixture));
             const std::vector<uint32_t> pixels = ImgTest::Argb(image);
             ASSERT_EQ(pixels.size(), 65536u);
             auto nearest = [](uint32_t v) { return static_cast<uint32_t>(std::lround((v & 0xFFFF) / 257.0)); };
@@ -189,7 +189,7 @@ TEST(PngReader, EverySixteenBitValueBecomesTheNearestByte)
 
 TEST(PngReader, DamagedFilesAreRefused)
 {
-    std::vector<uint8_t> good = WritePng(PngSpec(16, kRgb, {1, 2, 3}));
+    std::vector<uint8_t> good = WritePng(PngFixture(16, kRgb, {1, 2, 3}));
     CImgMem image;
     ASSERT_TRUE(ImgReadPng(good.data(), good.size(), image, 1));
     std::vector<uint8_t> truncated(good.begin(), good.end() - 20);
