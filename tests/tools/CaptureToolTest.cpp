@@ -157,6 +157,15 @@ TEST_F(CaptureTool, VideoCarriesTheFramesAndTheMusicOfTheirTimeRange)
                                              "csv=p=0", video.string()});
     EXPECT_NEAR(std::stod(length.output), 1.0, 0.1) << length.output;
     EXPECT_EQ(Capture({demo.string(), "--times", "1", "--video", video.string()}).exitCode, 2);
+
+    // Without ffmpeg on the path the author is told which package to install.
+    const CommandResult noFfmpeg = RunCommand({"env", "PATH=" + (m_temp / "empty").string(), BuiltProgram("showrunner-tool"),
+                                               "capture", demo.string(), "--frames", "2", "--size", "64x48", "--video",
+                                               (m_temp / "none.mp4").string()});
+    EXPECT_EQ(noFfmpeg.exitCode, 1);
+    EXPECT_NE(noFfmpeg.errors.find("ffmpeg is not installed; install Debian's package 'ffmpeg'"), std::string::npos)
+        << noFfmpeg.errors;
+    EXPECT_FALSE(fs::exists(m_temp / "none.mp4"));
 }
 
 TEST_F(CaptureTool, WideScriptOnANarrowDisplayShowsBlackBars)

@@ -1,6 +1,7 @@
 // showrunner-tool pack build: a loose demo exported as a package plays the
 // same frames, same-named files share one stream, the music stays out,
-// missing files fail the build after the package is written.
+// effect files go in compiled or as their source, missing files fail the
+// build after the package is written, a write failure leaves nothing behind.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -101,6 +102,53 @@ TEST(PackBuildTool, MissingFilesAndUnwritablePackages)
     EXPECT_NE(nowhere.errors.find("showrunner-tool: pack: cannot write the package"), std::string::npos);
     EXPECT_EQ(Tool({"pack", "build", package.string(), (temp / "none.xml").string()}).exitCode, 1);
     EXPECT_EQ(Tool({"pack", "build", package.string()}).exitCode, 2);
+}
+
+const char kGoodEffect[] = R"(float4 tint = {1, 0, 0, 1};
+float4 PS() : COLOR0 { return tint; }
+technique regular { pass P0 { PixelShader = compile ps_2_0 PS(); } })";
+
+TEST(PackBuildTool, EffectFilesGoInCompiledOrAsSourceWhenTheyDoNotCompile)
+{
+    TempDir temp;
+    WriteFile(temp / "script.xml", R"(<script><config/><resources><resource type="material" file="good.fx"/>
+        <resource type="material" file="bad.fx"/></resources></script>)");
+    WriteFile(temp / "good.fx", kGoodEffect);
+    const std::string broken = "float4 PS() : COLOR0 { return undefinedThing; }\n"
+                               "technique regular { pass P0 { PixelShader = compile ps_2_0 PS(); } }\n";
+    WriteFile(temp / "bad.fx", broken);
+    const fs::path package = temp / "out" / "effects.dat";
+    fs::create_directories(package.parent_path());
+
+    const CommandResult built = Tool({"pack", "build", package.string(), (temp / "script.xml").string()});
+    ASSERT_EQ(built.exitCode, 0) << built.errors;
+    EXPECT_NE(built.output.find("streams: 3, bytes: "), std::string::npos) << built.output;
+    EXPECT_NE(built.output.find(", compiled: 1, source: 1\n"), std::string::npos) << built.output;
+    const fs::path extracted = temp / "extracted";
+    ASSERT_EQ(Tool({"pack", "extract", package.string(), extracted.string()}).exitCode, 0);
+    EXPECT_EQ(ReadFile(extracted / "bad.fx"), broken);
+    EXPECT_NE(ReadFile(extracted / "good.fx"), kGoodEffect);
+    // The compiled form is what the player loads: the packaged demo still compiles its material.
+    const CommandResult fx = Tool({"fx", (extracted / "good.fx").string()});
+    EXPECT_EQ(fx.exitCode, 0) << fx.errors;
+}
+
+TEST(PackBuildTool, AWriteFailureFailsTheBuildAndLeavesNoTemporaryFile)
+{
+    TempDir temp;
+    WriteFile(temp / "script.xml", R"(<script><config/><resources><resource type="image" file="big.bin"/>
+        </resources></script>)");
+    WriteFile(temp / "big.bin", std::string(256 * 1024, 'x'));
+    const fs::path out = temp / "out";
+    fs::create_directories(out);
+    // The file-size limit makes every write past 16 KiB fail (EFBIG), as a full disk would.
+    const std::string command = "trap '' XFSZ; ulimit -f 32; exec \"$0\" pack build \"$1\" \"$2\"";
+    const CommandResult built = RunCommand({"sh", "-c", command, BuiltProgram("showrunner-tool"),
+                                            (out / "demo.dat").string(), (temp / "script.xml").string()});
+    EXPECT_EQ(built.exitCode, 1) << built.errors;
+    EXPECT_NE(built.errors.find("showrunner-tool: pack: cannot write the package"), std::string::npos) << built.errors;
+    for (const auto& entry : fs::directory_iterator(out))
+        EXPECT_EQ(entry.path().filename().string().rfind("dst", 0), std::string::npos) << entry.path();
 }
 
 } // namespace
