@@ -128,6 +128,8 @@ TEST(PackBuildTool, EffectFilesGoInCompiledOrAsSourceWhenTheyDoNotCompile)
     ASSERT_EQ(Tool({"pack", "extract", package.string(), extracted.string()}).exitCode, 0);
     EXPECT_EQ(ReadFile(extracted / "bad.fx"), broken);
     EXPECT_NE(ReadFile(extracted / "good.fx"), kGoodEffect);
+    // The author's folders do not travel with the package.
+    EXPECT_EQ(ReadFile(extracted / "good.fx").find(temp.Path().string()), std::string::npos);
     // The compiled form is what the player loads: the packaged demo still compiles its material.
     const CommandResult fx = Tool({"fx", (extracted / "good.fx").string()});
     EXPECT_EQ(fx.exitCode, 0) << fx.errors;

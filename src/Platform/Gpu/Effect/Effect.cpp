@@ -144,7 +144,10 @@ void CEffect::Init(FxCompiledEffect compiled, const std::string& fileName, const
 
 std::string CEffect::CompiledForm() const
 {
-    return FxWriteBinary(m_compiled);
+    GpuFx::FxCompiledEffect shared = m_compiled;
+    for (std::string& file : shared.model.files)
+        file = file.substr(file.find_last_of("/\\") + 1);
+    return FxWriteBinary(shared);
 }
 
 void CEffect::Report(int level, const std::string& message) const

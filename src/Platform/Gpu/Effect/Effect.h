@@ -59,7 +59,9 @@ public:
     CEffect(const CEffect&) = delete;
     CEffect& operator=(const CEffect&) = delete;
 
-    // The compiled form of this effect (see EffectBinary.h).
+    // The compiled form of this effect (see EffectBinary.h). It goes into
+    // packages that authors share, so source files are named by their
+    // file-name part only: messages stay readable, local folders stay private.
     std::string CompiledForm() const;
     const GpuFx::FxCompiledEffect& Compiled() const { return m_compiled; }
     const std::string& FileName() const { return m_fileName; }
