@@ -11,6 +11,7 @@
 #include "FX/FxColorClear.h"
 #include "FX/FxImageResource.h"
 #include "FX/FxMaterialResource.h"
+#include "FX/FxSceneResource.h"
 #include "FX/FxScriptResource.h"
 #include "FX/Post.h"
 #include "Rtl/HashKeyStr.h"
@@ -72,17 +73,6 @@ CEffectRegistry& Registry()
 // The registry, with its built-in classes, exists before main.
 [[maybe_unused]] const CEffectRegistry& g_registryBeforeMain = Registry();
 
-// Until the scene loader provides it, "scene" yields plain resources of its type name.
-template <const char* TypeName>
-IResource* CreatePlainResource(std::string_view fileName)
-{
-    auto* resource = new CDemoResource(fileName);
-    resource->SetType(TypeName);
-    return resource;
-}
-
-constexpr char kScene[] = "scene";
-
 } // namespace
 
 void RegisterEffect(const std::string* name, int32_t kind, EffectFactory factory, void* userData)
@@ -117,7 +107,7 @@ void RegisterResourceTypes()
 {
     NDemo::RegisterResourceType("image", "*.dds;*.jpg;*.png;*.tga", CreateImageResource);
     NDemo::RegisterResourceType("material", "*.fx", CreateMaterialResource);
-    NDemo::RegisterResourceType(kScene, "*.ds2", CreatePlainResource<kScene>);
+    NDemo::RegisterResourceType("scene", "*.ds2", CreateSceneResource);
     NDemo::RegisterResourceType("script", "*.py", CreateScriptResource);
 }
 

@@ -5,13 +5,12 @@
 
 #include "FX/FxScriptRender.h"
 #include "FX/FxScriptResource.h"
+#include "FX/FxScriptScene.h"
 #include "Rtl/Str.h"
 
 namespace {
 
-// The modules every interpreter start creates, in this order. Module creation
-// of other parts of the framework goes here: the scene module is created
-// right after render (add {"scene", ScriptCreateSceneModule} below).
+// The modules every interpreter start creates, in this order.
 struct SModuleEntry {
     const char* name;
     PyObject* (*create)();
@@ -20,7 +19,7 @@ const SModuleEntry kScriptModules[] = {
     {"demo", ScriptCreateDemoModule},
     {"demoMath", ScriptCreateMathModule},
     {"render", ScriptCreateRenderModule},
-    // {"scene", ScriptCreateSceneModule},
+    {"scene", ScriptCreateSceneModule},
 };
 
 struct SHostState {
@@ -84,6 +83,7 @@ void ScriptHostRelease()
     g_host.renderContext = nullptr;
     g_host.sceneWrapper = nullptr;
     ScriptForgetRenderTypes();
+    ScriptForgetSceneTypes();
     if (Py_IsInitialized())
         Py_FinalizeEx();
     ++g_host.generation;  // objects of the stopped interpreter are gone

@@ -40,4 +40,12 @@ CScene::~CScene()
     m_area->Release();
 }
 
+void CScene::KeepAlive(std::shared_ptr<const void> holder)
+{
+    for (const auto& kept : m_kept)
+        if (kept == holder)
+            return;
+    m_kept.push_back(std::move(holder));
+}
+
 } // namespace NScene

@@ -11,6 +11,9 @@
 // root one on each child, and so on down. Main thread only.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "Rtl/RefObject.h"
 #include "Scene/SceneGraphNode.h"
 
@@ -49,6 +52,10 @@ public:
     // Advances every node below the root.
     void Advance(float time, float elapsed) { m_root->Advance(time, elapsed); }
 
+    // Keeps `holder` (what owns the scene images that nodes of this scene
+    // point into) alive as long as the scene; holding it twice keeps one.
+    void KeepAlive(std::shared_ptr<const void> holder);
+
     Gr::IArea* GetArea() const { return m_area; }
     CSceneRoot* GetRoot() const { return m_root; }
     Gr::IDevice& GetDevice() const { return m_device; }
@@ -57,6 +64,7 @@ private:
     Gr::IDevice& m_device;
     Gr::IArea* m_area;     // one reference
     CSceneRoot* m_root;    // one reference
+    std::vector<std::shared_ptr<const void>> m_kept;  // released after the nodes
 };
 
 } // namespace NScene

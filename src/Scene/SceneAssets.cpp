@@ -54,8 +54,9 @@ float BoundingRadius(const SceneMesh& mesh)
 
 } // namespace
 
-CSceneAssets::CSceneAssets(Gr::IDevice& device, const CSceneImage& image, std::string directory)
-    : m_device(device), m_image(image), m_directory(std::move(directory))
+CSceneAssets::CSceneAssets(Gr::IDevice& device, const CSceneImage& image, std::string directory,
+                           TextureLoader loadTexture)
+    : m_device(device), m_image(image), m_directory(std::move(directory)), m_loadTexture(loadTexture)
 {
 }
 
@@ -106,7 +107,9 @@ Gr::IMaterial* CSceneAssets::MakeMaterial(SceneMaterial material)
     for (uint32_t i = 0; i < count; ++i) {
         const SceneTexture texture = m_image.Texture(material.TextureIndex(i));
         const std::string path = PathOf(texture.FileName());
-        Gr::ITexture* loaded = texture.IsCube() ? m_device.LoadCubeTexture(path) : m_device.LoadTexture(path);
+        Gr::ITexture* loaded = m_loadTexture         ? m_loadTexture(path, texture.IsCube())
+                               : texture.IsCube() ? m_device.LoadCubeTexture(path)
+                                                  : m_device.LoadTexture(path);
         if (!loaded)
             continue;
         made->SetTexture(made->GetTextureToken(i), loaded);

@@ -14,6 +14,7 @@ namespace Gr {
 class IDevice;
 class IGeometry;
 class IMaterial;
+class ITexture;
 }
 
 namespace NScene {
@@ -41,9 +42,15 @@ protected:
 // layer, named relative to the scene file's directory. A missing effect file
 // is reported as "Error loading material %S" and replaced by the default
 // material; a missing texture is reported as "Error loading texture '%S'".
+// Textures come from the device, or from `loadTexture` when given (the demo
+// passes its shared-texture tables, so that one file gives one texture).
 class CSceneAssets final : public ISceneAssets {
 public:
-    CSceneAssets(Gr::IDevice& device, const CSceneImage& image, std::string directory);
+    // A referenced texture for a path (a cube texture when cube is set), or null.
+    using TextureLoader = Gr::ITexture* (*)(const std::string& path, bool cube);
+
+    CSceneAssets(Gr::IDevice& device, const CSceneImage& image, std::string directory,
+                 TextureLoader loadTexture = nullptr);
     ~CSceneAssets();
     CSceneAssets(const CSceneAssets&) = delete;
     CSceneAssets& operator=(const CSceneAssets&) = delete;
@@ -64,6 +71,7 @@ private:
     Gr::IDevice& m_device;
     const CSceneImage& m_image;
     std::string m_directory;
+    TextureLoader m_loadTexture;
     std::unordered_map<const uint8_t*, SCached> m_geometry;
 };
 

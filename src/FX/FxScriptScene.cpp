@@ -1,0 +1,350 @@
+// The scene module: its creation, scene.Scene, and what every node type shares
+// (the instance layout, the six common methods and the making of node types).
+#include "FX/FxScriptScene.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "FX/Fx.h"
+#include "FX/FxSceneResource.h"
+#include "FX/FxScriptRender.h"
+#include "Scene/Scene.h"
+#include "Scene/SceneMatrix.h"
+
+namespace {
+
+struct SSceneObject {
+    PyObject_HEAD
+    NScene::CScene* scene;  // one reference
+};
+
+PyTypeObject* g_sceneType = nullptr;
+// Every node type of this interpreter (the slots hold the references).
+std::vector<PyTypeObject*> g_nodeTypes;
+
+SScriptNodeObject* Node(PyObject* self)
+{
+    return reinterpret_cast<SScriptNodeObject*>(self);
+}
+
+void FreeHeapObject(PyObject* self)
+{
+    PyTypeObject* type = Py_TYPE(self);
+    type->tp_free(self);
+    Py_DECREF(type);
+}
+
+// ---------------------------------------------------------------- scene.Scene
+
+PyObject* SceneNew(PyTypeObject* type, PyObject*, PyObject*)
+{
+    Gr::IDevice* device = FxDevice();
+    if (!device) {
+        PyErr_SetString(PyExc_RuntimeError, "A scene needs a graphics device.");
+        return nullptr;
+    }
+    PyObject* self = type->tp_alloc(type, 0);
+    if (self)
+        reinterpret_cast<SSceneObject*>(self)->scene = new NScene::CScene(*device);
+    return self;
+}
+
+void SceneDealloc(PyObject* self)
+{
+    if (NScene::CScene* scene = reinterpret_cast<SSceneObject*>(self)->scene)
+        scene->Release();
+    FreeHeapObject(self);
+}
+
+PyObject* SceneAdvance(PyObject* self, PyObject* args)
+{
+    float time = 0.0f, elapsed = 0.0f;
+    if (!PyArg_ParseTuple(args, "ff:advance", &time, &elapsed))
+        return nullptr;
+    if (NScene::CScene* scene = ScriptSceneOf(self))
+        scene->Advance(time, elapsed);
+    return ScriptNone();
+}
+
+PyMethodDef g_sceneMethods[] = {
+    {"advance", SceneAdvance, METH_VARARGS, "advance(time, elapsed)\n\nAdvance animation on the scene nodes"},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyType_Slot g_sceneSlots[] = {
+    {Py_tp_doc, const_cast<char*>("Scene objects")},
+    {Py_tp_methods, g_sceneMethods},
+    {Py_tp_new, reinterpret_cast<void*>(SceneNew)},
+    {Py_tp_dealloc, reinterpret_cast<void*>(SceneDealloc)},
+    {0, nullptr},
+};
+
+PyType_Spec g_sceneSpec = {"scene.Scene", sizeof(SSceneObject), 0, Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE,
+                           g_sceneSlots};
+
+// ---------------------------------------------------------------- the six node methods
+
+// The constructed node, or null with RuntimeError (an object made by __new__ alone).
+NScene::CNode* Constructed(PyObject* self)
+{
+    NScene::CNode* node = Node(self)->node;
+    if (!node)
+        PyErr_SetString(PyExc_RuntimeError, "The node object was not constructed.");
+    return node;
+}
+
+PyObject* NodeAdvance(PyObject* self, PyObject* args)
+{
+    float time = 0.0f, elapsed = 0.0f;
+    if (!PyArg_ParseTuple(args, "ff:advance", &time, &elapsed))
+        return nullptr;
+    NScene::CNode* node = Constructed(self);
+    if (!node)
+        return nullptr;
+    node->Advance(time, elapsed);
+    return ScriptNone();
+}
+
+PyObject* NodeBindAnimation(PyObject* self, PyObject* args)
+{
+    PyObject* data = nullptr;
+    if (!PyArg_ParseTuple(args, "O:bindAnimation", &data))
+        return nullptr;
+    if (!ScriptIsNodeData(data))
+        return PyErr_Format(PyExc_TypeError, "Expected scene node data not '%s'.", ScriptTypeName(data));
+    NScene::CNode* node = Constructed(self);
+    if (!node)
+        return nullptr;
+    ScriptSceneKeep(Node(self)->scene, data);  // the node now reads the record's image
+    node->Bind(ScriptNodeDataRecord(data));
+    return ScriptNone();
+}
+
+PyObject* NodeGetPosition(PyObject* self, PyObject*)
+{
+    NScene::CNode* node = Constructed(self);
+    if (!node)
+        return nullptr;
+    const float* m = node->GetMatrix();
+    return Py_BuildValue("(fff)", m[3], m[7], m[11]);
+}
+
+PyObject* NodeSetPosition(PyObject* self, PyObject* args)
+{
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    if (!PyArg_ParseTuple(args, "(fff):setPosition", &x, &y, &z))
+        return nullptr;
+    NScene::CNode* node = Constructed(self);
+    if (!node)
+        return nullptr;
+    node->SetPosition(x, y, z);
+    return ScriptNone();
+}
+
+PyObject* NodeSetRotation(PyObject* self, PyObject* args)
+{
+    float q[4] = {};
+    if (!PyArg_ParseTuple(args, "(ffff):setRotation", &q[0], &q[1], &q[2], &q[3]))
+        return nullptr;
+    NScene::CNode* node = Constructed(self);
+    if (!node)
+        return nullptr;
+    const float* m = node->GetMatrix();
+    const float p[3] = {m[3], m[7], m[11]};
+    float matrix[NScene::kMatrixFloats];
+    NScene::SceneMatrixFromRotation(q, p, matrix);
+    node->SetMatrix(matrix);
+    return ScriptNone();
+}
+
+PyObject* NodeSetVisible(PyObject* self, PyObject* args)
+{
+    int visible = 0;
+    if (!PyArg_ParseTuple(args, "i:setVisible", &visible))
+        return nullptr;
+    NScene::CNode* node = Constructed(self);
+    if (!node)
+        return nullptr;
+    node->SetVisible(visible != 0);
+    return ScriptNone();
+}
+
+const PyMethodDef kNodeMethods[] = {
+    {"advance", NodeAdvance, METH_VARARGS,
+     "advance(time, elapsed)\n\nManually advance the node. Useful for example to reset a particle system then "
+     "advance all the way up to the current time."},
+    {"bindAnimation", NodeBindAnimation, METH_VARARGS,
+     "bindAnimation(nodeData)\n\nBind animation data to this node so the node automatically animates when the "
+     "scene is advanced."},
+    {"getPosition", NodeGetPosition, METH_VARARGS, "getPosition() -> position\n\nGets the position of the node"},
+    {"setPosition", NodeSetPosition, METH_VARARGS, "setPosition(position)\n\nSets the position of the node"},
+    {"setRotation", NodeSetRotation, METH_VARARGS, "setRotation(rotation)\n\nSets the rotation of the node"},
+    {"setVisible", NodeSetVisible, METH_VARARGS, "setVisible(visible)\n\nShows or hides the node"},
+};
+
+// The six common methods followed by the type's own, terminated; made once
+// per type name and kept for the life of the process (types point at it).
+PyMethodDef* MethodTable(const SScriptNodeType& type)
+{
+    static std::unordered_map<std::string, std::vector<PyMethodDef>> tables;
+    std::vector<PyMethodDef>& table = tables[type.name];
+    if (table.empty()) {
+        table.assign(std::begin(kNodeMethods), std::end(kNodeMethods));
+        for (const PyMethodDef* own = type.methods; own && own->ml_name; ++own)
+            table.push_back(*own);
+        table.push_back({nullptr, nullptr, 0, nullptr});
+    }
+    return table.data();
+}
+
+void NodeDealloc(PyObject* self)
+{
+    SScriptNodeObject* object = Node(self);
+    if (object->node)
+        object->node->Release();
+    if (object->scene)
+        object->scene->Release();  // after the node: the scene may own the last other reference
+    object->node = nullptr;
+    object->scene = nullptr;
+    FreeHeapObject(self);
+}
+
+PyModuleDef g_module = {PyModuleDef_HEAD_INIT, "scene", "Scene module.", -1, nullptr,
+                        nullptr, nullptr, nullptr, nullptr};
+
+} // namespace
+
+// ---------------------------------------------------------------- shared helpers
+
+bool ScriptSceneAddType(PyObject* module, PyType_Spec& spec, const char* attribute, PyTypeObject** slot)
+{
+    PyObject* type = PyType_FromSpec(&spec);
+    if (!type) {
+        ScriptPrintError();
+        return false;
+    }
+    *slot = reinterpret_cast<PyTypeObject*>(type);  // our reference
+    Py_INCREF(type);
+    if (PyModule_AddObject(module, attribute, type) < 0) {
+        Py_DECREF(type);
+        ScriptPrintError();
+    }
+    return true;
+}
+
+void ScriptSceneForgetType(PyTypeObject** slot)
+{
+    Py_XDECREF(*slot);
+    *slot = nullptr;
+}
+
+const char* ScriptTypeName(PyObject* object)
+{
+    return object ? Py_TYPE(object)->tp_name : "NULL";
+}
+
+PyObject* ScriptSceneMaterialObject(Gr::IMaterial* material)
+{
+    return material ? ScriptNewMaterial(material) : ScriptNone();
+}
+
+// ---------------------------------------------------------------- node objects
+
+bool ScriptAddSceneNodeType(PyObject* module, const SScriptNodeType& type, PyTypeObject** slot)
+{
+    // The spec and its slots must outlive the call only while the type is made.
+    PyType_Slot slots[] = {
+        {Py_tp_doc, const_cast<char*>(type.doc)},
+        {Py_tp_methods, MethodTable(type)},
+        {Py_tp_new, reinterpret_cast<void*>(PyType_GenericNew)},
+        {Py_tp_init, reinterpret_cast<void*>(type.init)},
+        {Py_tp_dealloc, reinterpret_cast<void*>(NodeDealloc)},
+        {0, nullptr},
+    };
+    PyType_Spec spec = {type.name, sizeof(SScriptNodeObject), 0, Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE,
+                        slots};
+    if (!ScriptSceneAddType(module, spec, type.attribute, slot))
+        return false;
+    g_nodeTypes.push_back(*slot);
+    return true;
+}
+
+bool ScriptIsSceneNode(PyObject* object)
+{
+    for (PyTypeObject* type : g_nodeTypes)
+        if (object && Py_IS_TYPE(object, type))
+            return true;
+    return false;
+}
+
+NScene::CNode* ScriptSceneNodeOf(PyObject* object)
+{
+    return ScriptIsSceneNode(object) ? Node(object)->node : nullptr;
+}
+
+bool ScriptSceneAttachNode(PyObject* self, PyObject* sceneObject, NScene::CNode* node, PyObject* data)
+{
+    NScene::CScene* scene = ScriptSceneOf(sceneObject);
+    if (!scene || !node) {
+        if (node)
+            node->Release();
+        return false;
+    }
+    ScriptSceneKeep(scene, data);
+    scene->AddNode(scene->GetRoot(), node);
+    SScriptNodeObject* object = Node(self);
+    NScene::CNode* oldNode = object->node;  // a second __init__ replaces the first node
+    NScene::CScene* oldScene = object->scene;
+    scene->AddRef();
+    object->scene = scene;
+    object->node = node;  // the creator's reference
+    if (oldNode)
+        oldNode->Release();
+    if (oldScene)
+        oldScene->Release();
+    return true;
+}
+
+// ---------------------------------------------------------------- Scene
+
+bool ScriptIsScene(PyObject* object)
+{
+    return object && g_sceneType && Py_IS_TYPE(object, g_sceneType);
+}
+
+NScene::CScene* ScriptSceneOf(PyObject* object)
+{
+    return ScriptIsScene(object) ? reinterpret_cast<SSceneObject*>(object)->scene : nullptr;
+}
+
+void ScriptSceneKeep(NScene::CScene* scene, PyObject* data)
+{
+    if (!scene || !data)
+        return;
+    if (std::shared_ptr<CSceneContent> content = ScriptSceneDataContent(data))
+        scene->KeepAlive(std::move(content));
+}
+
+// ---------------------------------------------------------------- the module
+
+void ScriptForgetSceneTypes()
+{
+    ScriptForgetSceneEffectTypes();
+    ScriptForgetSceneNodeTypes();
+    ScriptSceneForgetType(&g_sceneType);
+    ScriptForgetSceneDataTypes();
+    g_nodeTypes.clear();
+}
+
+PyObject* ScriptCreateSceneModule()
+{
+    PyObject* module = PyModule_Create(&g_module);
+    if (!module)
+        return nullptr;
+    // Types in table order; one that cannot be made ends the list.
+    if (ScriptAddSceneDataTypes(module) && ScriptSceneAddType(module, g_sceneSpec, "Scene", &g_sceneType) &&
+        ScriptAddSceneNodeTypes(module))
+        ScriptAddSceneEffectTypes(module);
+    return module;
+}
