@@ -1,7 +1,7 @@
 // The render module's script types, for the modules that hand them out:
 // render.Image (points at an image resource), render.Material (holds one
-// material reference), render.Texture (holds one texture reference) and the
-// place where render.Sh joins them. The types are made anew at every
+// material reference), render.Texture (holds one texture reference) and
+// render.Sh (spherical-harmonic light). The types are made anew at every
 // interpreter start; "exactly that type" checks go through these functions.
 #pragma once
 
@@ -35,3 +35,7 @@ Gr::ITexture* ScriptTexture(PyObject* texture);
 void ScriptAddRenderTypes(PyObject* module);
 // Forgets the types (the interpreter stops).
 void ScriptForgetRenderTypes();
+// render.Sh (FxScriptSh.cpp): makes the type and adds it as Sh; false when it
+// cannot be made. Forgotten with the other render types.
+bool ScriptAddShType(PyObject* module);
+void ScriptForgetShType();

@@ -368,13 +368,14 @@ void ScriptAddRenderTypes(PyObject* module)
     AddType(module, g_imageSpec, "Image", g_types.image);
     if (!AddType(module, g_materialSpec, "Material", g_types.material))
         return;
-    // render.Sh joins here, between Material and Texture; a failure to make it
-    // leaves Texture out too.
+    if (!ScriptAddShType(module))
+        return;
     AddType(module, g_textureSpec, "Texture", g_types.texture);
 }
 
 void ScriptForgetRenderTypes()
 {
+    ScriptForgetShType();
     for (PyTypeObject** slot : {&g_types.image, &g_types.material, &g_types.texture}) {
         Py_XDECREF(*slot);
         *slot = nullptr;

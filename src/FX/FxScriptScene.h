@@ -73,6 +73,8 @@ bool ScriptAddSceneNodeType(PyObject* module, const SScriptNodeType& type, PyTyp
 bool ScriptIsSceneNode(PyObject* object);
 // The object's node (no new reference); null when not a constructed node object.
 NScene::CNode* ScriptSceneNodeOf(PyObject* object);
+// True for a scene.Model object (constructed or not).
+bool ScriptIsSceneModel(PyObject* object);
 // A scene.Model's model node; null for anything else.
 NScene::CModelNode* ScriptSceneModelNode(PyObject* object);
 

@@ -172,10 +172,14 @@ const PyMethodDef kModelMethods[] = {
 
 } // namespace
 
+bool ScriptIsSceneModel(PyObject* object)
+{
+    return object && g_modelType && Py_IS_TYPE(object, g_modelType);
+}
+
 NScene::CModelNode* ScriptSceneModelNode(PyObject* object)
 {
-    const bool isModel = object && g_modelType && Py_IS_TYPE(object, g_modelType);
-    return isModel ? static_cast<NScene::CModelNode*>(Node(object)->node) : nullptr;
+    return ScriptIsSceneModel(object) ? static_cast<NScene::CModelNode*>(Node(object)->node) : nullptr;
 }
 
 bool ScriptAddSceneNodeTypes(PyObject* module)
