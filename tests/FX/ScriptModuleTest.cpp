@@ -2,12 +2,14 @@
 // inside the embedded host after harness.py (a script resource of a demo on
 // the shared test device), the effect classes it registers are made, bound to
 // the resources it listed, given the command "go" and one frame, and then its
-// finish() runs. Every check() the file made is counted; a failed one fails
+// finish() runs. SHOWRUNNER_TOOL names the built showrunner-tool for scripts
+// that import their fixtures. Every check() the file made is counted; a failed one fails
 // the test with its text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -48,6 +50,8 @@ protected:
     void SetUp() override
     {
         PostTest::Device();  // the shared device the modules draw with
+        // Scripts that need scene files import them with the tool (without leak checks: a child process).
+        setenv("SHOWRUNNER_TOOL", TestSupport::BuiltProgram("showrunner-tool").c_str(), 1);
         PostPrepareSurfaces(PostTest::kScreenW, PostTest::kScreenH);
         m_demo.reset(new CDemo());
     }
