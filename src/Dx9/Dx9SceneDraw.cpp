@@ -183,6 +183,10 @@ int DrawQuadWith(CDxDevice& device, Gr::IMaterial* material, Gr::ICamera* camera
         !device.AppendIndices(kIndices, sizeof(kIndices), &indexOffset))
         return 0;
     gpu->SetVertexLayout(&format->Layout());
+    // User clip planes belong to scene drawing; the planes the last scene set
+    // must not cut post passes and screen quads.
+    if (gpu->GetClipPlaneCount())
+        gpu->SetClipPlanes(0, nullptr);
 
     ++g_statEffectBegins;
     unsigned passes = 0;

@@ -285,6 +285,18 @@ TEST(Dx9Scene, UserClipPlanesApplyInWorldSpace)
     scene.Draw();
     EXPECT_EQ(scene.Pixel(8, 32), kBlack);
     EXPECT_EQ(scene.Pixel(56, 32), kRed);
+    // A quad without a scene (post passes) is never clipped, even while the
+    // planes are still set and the last scene drawn used them.
+    const char* text = R"(
+float4 VS(float3 p : POSITION) : POSITION { return float4(2 * p.x - 1, 1 - 2 * p.y, 0, 1); }
+float4 PS() : COLOR0 { return float4(0, 1, 0, 1); }
+technique t { pass P0 { CullMode = None; ZEnable = false; VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 PS(); } }
+)";
+    auto quad = TRef<Dx9::CDxMaterial>::Adopt(
+        Dx9::CDxMaterial::Create(scene.device, static_cast<uint32_t>(std::strlen(text)), text));
+    Dx9::DrawQuadWith(scene.device, quad.Get(), nullptr);
+    EXPECT_EQ(scene.Pixel(8, 32), kGreen);
+    EXPECT_EQ(scene.Pixel(56, 32), kGreen);
     scene.device.SetClipPlanes(0, nullptr);
     scene.Draw();
     EXPECT_EQ(scene.Pixel(8, 32), kRed);

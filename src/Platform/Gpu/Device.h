@@ -94,6 +94,7 @@ public:
     bool ScissorEnabled() const { return m_scissorEnabled; }
     // Planes in clip space (a, b, c, d); a point is kept where dot >= 0.
     void SetClipPlanes(int count, const float (*planes)[4]);
+    int GetClipPlaneCount() const { return m_clipPlaneCount; }
     // Clears the bound targets within the viewport (colour ARGB, depth, stencil).
     void Clear(uint32_t flags, uint32_t argb, float depth, uint8_t stencil);
 
