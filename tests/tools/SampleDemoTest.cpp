@@ -160,6 +160,30 @@ const std::map<std::string, Check>& PartChecks()
                  return Fails("the inset is empty", inside);
              return testing::AssertionSuccess();
          }},
+        // The hall (flight, a scene over the sky's colour clear): the gold
+        // statue somewhere in the picture, the floor below the sky.
+        {"flight",
+         [](const SFrame& f) {
+             const double gold = Fraction(f, [](const SRgb& p) { return p.r > 120 && p.r > p.g + 20 && p.g > p.b + 40; });
+             if (gold < 0.002)
+                 return testing::AssertionFailure() << "no gold statue: " << gold;
+             const SRgb sky = f.At(4, 4), floor = f.At(kWidth / 2, kHeight - 4);
+             if (std::abs(sky.r - floor.r) + std::abs(sky.g - floor.g) + std::abs(sky.b - floor.b) < 60)
+                 return Fails("no floor under the sky", floor);
+             return testing::AssertionSuccess();
+         }},
+        // The crown (relic) lit by the spherical-harmonic light: bright warm
+        // faces and shaded ones over the dark clear colour.
+        {"relic",
+         [](const SFrame& f) {
+             const double lit = Fraction(f, [](const SRgb& p) { return p.r > 180 && p.r > p.b + 40; });
+             const double shaded = Fraction(f, [](const SRgb& p) { return p.r > 50 && p.r < 150 && p.r > p.b + 15; });
+             if (lit < 0.01 || shaded < 0.002)
+                 return testing::AssertionFailure() << "no lit crown: lit " << lit << ", shaded " << shaded;
+             if (std::max({f.At(4, 4).r, f.At(4, 4).g, f.At(4, 4).b}) > 100)
+                 return Fails("the background is not the dark clear colour", f.At(4, 4));
+             return testing::AssertionSuccess();
+         }},
         // The grade (final tint) makes everything warm and pale: the blue-violet
         // sky of the colour clear below it turns more red than blue.
         {"dusk",
