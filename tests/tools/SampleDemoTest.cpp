@@ -198,6 +198,24 @@ const std::map<std::string, Check>& PartChecks()
     return checks;
 }
 
+// The launch window of the sample's package: the demo's name as its title
+// (not checked here: text) and the splash picture, whose setting sun is drawn
+// in one flat orange.
+TEST(SampleDemo, LaunchWindowShowsTheSplashFromThePackage)
+{
+    ASSERT_TRUE(fs::exists(SampleParts::PackagePath())) << "build the target 'sample' first";
+    const auto list = RunTool({"pack", "list", SampleParts::PackagePath().string()});
+    ASSERT_EQ(list.exitCode, 0) << list.errors;
+    EXPECT_NE(list.output.find("\tsplash.tga\n"), std::string::npos) << list.output;
+    TestSupport::TempDir temp;
+    const auto window = RunTool({"launch-window", "--package", SampleParts::PackagePath().string(), "--modes",
+                                 "1024x768x32", "--out", (temp / "window.png").string()});
+    ASSERT_EQ(window.exitCode, 0) << window.errors;
+    const SFrame frame = ReadFrame(temp / "window.png");
+    const double sun = Fraction(frame, [](const SRgb& c) { return c == SRgb{255, 170, 60}; });
+    EXPECT_GT(sun * frame.width * frame.height, 2000) << "no splash sun in the launch window";
+}
+
 TEST(SampleDemo, EachPartShowsWhatItIsAbout)
 {
     std::string error;
