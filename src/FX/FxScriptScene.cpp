@@ -318,6 +318,20 @@ NScene::CScene* ScriptSceneOf(PyObject* object)
     return ScriptIsScene(object) ? reinterpret_cast<SSceneObject*>(object)->scene : nullptr;
 }
 
+PyObject* ScriptNewScene(NScene::CScene* scene)
+{
+    if (!g_sceneType || !scene) {
+        PyErr_SetString(PyExc_RuntimeError, "The scene module is not ready.");
+        return nullptr;
+    }
+    PyObject* self = g_sceneType->tp_alloc(g_sceneType, 0);
+    if (self) {
+        scene->AddRef();
+        reinterpret_cast<SSceneObject*>(self)->scene = scene;
+    }
+    return self;
+}
+
 void ScriptSceneKeep(NScene::CScene* scene, PyObject* data)
 {
     if (!scene || !data)

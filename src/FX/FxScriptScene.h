@@ -93,6 +93,9 @@ NScene::CScene* ScriptSceneOf(PyObject* object);
 // The scene keeps the content the data object points into (nothing for
 // other objects).
 void ScriptSceneKeep(NScene::CScene* scene, PyObject* data);
+// A new Scene object for a scene made elsewhere (a tool's): it takes one
+// more reference. Null with an exception set when it cannot be made.
+PyObject* ScriptNewScene(NScene::CScene* scene);
 
 // ---------------------------------------------------------------- data objects
 

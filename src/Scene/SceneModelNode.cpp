@@ -61,6 +61,7 @@ CModelNode::~CModelNode()
 
 void CModelNode::Build(ISceneAssets& assets, SceneNode record)
 {
+    m_source = record;
     const CSceneImage& image = assets.GetImage();
     const uint32_t count = record.MeshCount();
     std::vector<Gr::IGeometry*> geometries;

@@ -54,6 +54,8 @@ public:
     Gr::IMaterial* GetFirstMaterial() const { return m_materials.empty() ? nullptr : m_materials[0]; }
 
     Gr::IModel* GetModel() const { return m_model; }
+    // The record the node was built from (empty before Build).
+    SceneNode GetSource() const { return m_source; }
     uint32_t GetOrder() const { return m_order; }
     uint32_t GetBasisCount() const { return m_basisCount; }
     const float* GetRotationCache() const { return m_rotationCache; }
@@ -67,6 +69,7 @@ private:
     void SetConstants(const float* const light[3]);
 
     Gr::IModel* m_model = nullptr;              // one reference
+    SceneNode m_source;                         // the record Build read
     std::vector<Gr::IMaterial*> m_materials;    // one reference each, in mesh order
     uint32_t m_order = 0;                       // N, 0 without transfer data
     uint32_t m_basisCount = 0;                  // P

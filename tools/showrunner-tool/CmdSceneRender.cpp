@@ -1,8 +1,8 @@
 // showrunner-tool scene render: shows a scene file as the player would,
 // headless: every Model record becomes a model node directly below the
 // scene's root, animated along its (world-space) tracks, seen through a Camera
-// record or a camera that frames the scene, rendered into the screen surface
-// and copied to the back buffer, one PNG per time.
+// record, a camera that frames the scene or one a script made, rendered into
+// the screen surface and copied to the back buffer, one PNG per time.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "SceneCommands.h"
+#include "SceneRenderScript.h"
 #include "Demo/Demo.h"
 #include "Dx9/GrDevice.h"
+#include "FX/FxSceneResource.h"
 #include "FX/Post.h"
 #include "Platform/Gpu/Math/D3dxSh.h"
 #include "Rtl/Package.h"
 #include "Scene/Scene.h"
-#include "Scene/SceneAssets.h"
 #include "Scene/SceneBuild.h"
 #include "Scene/SceneCamera.h"
 #include "Scene/SceneFile.h"
@@ -30,7 +31,7 @@ using namespace NScene;
 
 const char kUsage[] =
     "usage: showrunner-tool scene render FILE.ds2 --times T1,T2,... [--camera NAME] [--size WxH]\n"
-    "                                    [--sh-dir X,Y,Z] --out DIR\n"
+    "                                    [--sh-dir X,Y,Z] [--script FILE.py] --out DIR\n"
     "\n"
     "Renders a scene file without a display: every Model record becomes a model\n"
     "node directly below the scene's root, animated along its tracks (world space,\n"
@@ -44,12 +45,24 @@ const char kUsage[] =
     "  --size WxH         output size (default 1024x768); the aspect ratio is W/H\n"
     "  --sh-dir X,Y,Z     light every model that has transfer data with a white\n"
     "                     order-6 directional spherical-harmonic light from X,Y,Z\n"
+    "  --script FILE.py   runs FILE.py in the player's script host (the modules\n"
+    "                     demo, render, scene) once the file's models are in the\n"
+    "                     scene, then calls the function it defines as\n"
+    "                         def setup(resource, world): ...\n"
+    "                     with the file as a scene.SceneResource and the scene\n"
+    "                     being rendered as a scene.Scene. setup may add nodes\n"
+    "                     (scene.Model(world, name, resource.getNode(...)) and\n"
+    "                     the others), light models (render.Sh(...).apply) and\n"
+    "                     move them; what it adds is advanced and drawn with the\n"
+    "                     rest. When it returns a scene.Camera, the frames are\n"
+    "                     seen through that camera; otherwise return None.\n"
     "  --out DIR          created when missing\n"
-    "Exits 1 when the file cannot be read or refused, the camera is not found or\n"
-    "a frame cannot be written; 2 on wrong arguments.\n";
+    "Exits 1 when the file cannot be read or refused, the camera is not found,\n"
+    "the script fails (its traceback on standard error) or a frame cannot be\n"
+    "written; 2 on wrong arguments.\n";
 
 struct SOptions {
-    std::string file, out, camera;
+    std::string file, out, camera, script;
     std::vector<float> times;
     uint32_t width = 1024, height = 768;
     bool lit = false;
@@ -78,6 +91,8 @@ std::string ParseArgs(const ToolArgs& args, SOptions& o)
             const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
             o.light = {d[0] / length, d[1] / length, d[2] / length};
             o.lit = true;
+        } else if (arg == "--script") {
+            o.script = args[++i];
         } else if (arg == "--out") {
             o.out = args[++i];
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -122,15 +137,17 @@ SceneNode FindCamera(const CSceneImage& image, const std::string& name)
     return SceneNode();
 }
 
-// Points a camera at the bounding sphere of every model's vertices, from the
-// front (-y) and a little above, the whole sphere in view.
+// Points a camera at the bounding sphere of every model's vertices (the
+// file's and those a script added), from the front (-y) and a little above,
+// the whole sphere in view.
 void FrameScene(CCamera& camera, CScene& scene, const CSceneImage& image)
 {
     float low[3] = {INFINITY, INFINITY, INFINITY}, high[3] = {-INFINITY, -INFINITY, -INFINITY};
     std::vector<float> points;
     ForEachNode(scene.GetRoot(), [&](CNode* node) {
-        const SceneNode record = node->GetRecord();
-        for (uint32_t m = 0; node->GetKind() == NODE_KIND_GEOMETRY && m < record.MeshCount(); ++m) {
+        const auto* model = dynamic_cast<const CModelNode*>(node);
+        const SceneNode record = model ? model->GetSource() : SceneNode();
+        for (uint32_t m = 0; m < record.MeshCount(); ++m) {
             const SceneMesh mesh = image.Mesh(record.MeshIndex(m));
             for (uint32_t v = 0; v < mesh.VertexCount(); ++v) {
                 const float local[3] = {mesh.Lead(v, 0), mesh.Lead(v, 1), mesh.Lead(v, 2)};
@@ -194,46 +211,74 @@ void DrawFrame(Gr::IDevice& device, CCamera& camera, CScene& scene, uint32_t wid
     device.EndFrame();
 }
 
+// The file as the player holds it: a scene resource of the demo, after a
+// check that names what is wrong (the resource itself stays silent on an
+// unreadable file).
+CSceneResource* OpenScene(CDemo& demo, const SOptions& o, std::string& error)
+{
+    {
+        CSceneImage check;
+        if (!LoadImage(o.file, check)) {
+            error = "cannot read '" + o.file + "'";
+            return nullptr;
+        }
+        if (!check.Root()) {
+            error = "'" + o.file + "' holds no nodes";
+            return nullptr;
+        }
+    }
+    std::error_code code;
+    IResource* resource = demo.CreateResource("scene", std::filesystem::absolute(o.file, code).string());
+    demo.AddResource(resource);  // the demo keeps it
+    auto* scene = dynamic_cast<CSceneResource*>(resource);
+    if (!scene || !scene->Root())
+        error = "'" + o.file + "' cannot be loaded as a scene resource";
+    return scene && scene->Root() ? scene : nullptr;
+}
+
 int Render(CDemo& demo, const SOptions& o, const std::filesystem::path& outDir)
 {
-    CSceneImage image;
-    if (!LoadImage(o.file, image))
-        return ToolFail("scene render: cannot read '" + o.file + "'");
-    if (!image.Root())
-        return ToolFail("scene render: '" + o.file + "' holds no nodes");
+    std::string error;
+    CSceneResource* resource = OpenScene(demo, o, error);
+    if (!resource)
+        return ToolFail("scene render: " + error);
+    const CSceneImage& image = resource->GetImage();
     const SceneNode cameraRecord = FindCamera(image, o.camera);
     if (!o.camera.empty() && !cameraRecord.IsCamera())
         return ToolFail("scene render: '" + o.file + "' has no camera named '" + o.camera + "'");
 
     Gr::IDevice& device = *demo.GetDevice();
-    const std::string directory = std::filesystem::path(o.file).parent_path().string();
-    CSceneAssets assets(device, image, directory);
     auto scene = TRef<CScene>::Adopt(new CScene(device));
-    CCamera* camera = nullptr;
+    scene->KeepAlive(resource->GetContent());
+    TRef<CCamera> camera;
     const SceneNodeMaker make = [&](SceneNode record) -> CNode* {
-        if (record == cameraRecord)
-            return camera = new CCamera(device, record.Name());
+        if (record == cameraRecord) {
+            auto* node = new CCamera(device, record.Name());
+            camera = TRef<CCamera>::Share(node);
+            return node;
+        }
         if (!record.IsModel())
             return nullptr;  // plain transforms move nothing: tracks are in world space
         auto* model = new CModelNode(record.Name());
-        model->Build(assets, record);
+        model->Build(*resource, record);
         return model;
     };
     SceneAddRecordNodes(*scene->GetRoot(), image.Root(), make);
-    TRef<CCamera> framing;
-    if (!camera) {
-        framing = TRef<CCamera>::Adopt(new CCamera(device, "framing"));
-        scene->AddNode(scene->GetRoot(), framing.Get());
-        camera = framing.Get();
-    }
     if (o.lit)
         Light(*scene, o.light);
+    if (!o.script.empty() && !SceneRenderRunScript(demo, o.script, *resource, *scene, camera, error))
+        return ToolFail("scene render: " + error);
+    const bool framing = !camera;
+    if (framing) {
+        camera = TRef<CCamera>::Adopt(new CCamera(device, "framing"));
+        scene->AddNode(scene->GetRoot(), camera.Get());
+    }
 
     std::vector<uint8_t> pixels;
     for (size_t i = 0; i < o.times.size(); ++i) {
         scene->Advance(o.times[i], i ? o.times[i] - o.times[i - 1] : 0.0f);
         if (framing && i == 0)
-            FrameScene(*framing, *scene, image);
+            FrameScene(*camera, *scene, image);
         DrawFrame(device, *camera, *scene, o.width, o.height);
         const std::string file = ToolFrameFileName(outDir, i);
         if (!ToolReadBackBuffer(pixels) || !ToolWriteFrame(file, pixels, o.width, o.height))
