@@ -276,8 +276,7 @@ SFrameWorld* FrameWorld()
         w->scene = TRef<CScene>::Adopt(new CScene(*Device()));
         w->camera = TRef<CCamera>::Adopt(new CCamera(*Device(), "camera"));
         w->camera->SetFieldOfView(1.0f);
-        // Near 1 and far 100: with the default 0.1 and 10000 the device camera
-        // culled every model (no triangle was drawn).
+        // Near 1 and far 100: a depth range that fits the grid.
         w->camera->SetClip(1.0f, 100.0f);
         w->camera->SetPosition(0, 0, 12);
         w->scene->AddNode(w->scene->GetRoot(), w->camera.Get());

@@ -87,6 +87,13 @@ void CDxCamera::ComputePlanes()
         D3DXVec3Normalize(&m_planes[k].normal, &normal);
         m_planes[k].distance = -D3DXVec3Dot(&m_planes[k].normal, &a);
     }
+    // The far corners come out of a float inverse of the projection, which is
+    // off by tens of units at near 0.1 and far 10000 (the projection's depth
+    // terms round to within 1e-7 of 1). A sphere counts as in front of the
+    // near plane when it lies more than this distance before the far plane:
+    // measured between the planes as computed, not taken as far - near, the
+    // error no longer moves the near plane out past the models in view.
+    m_nearToFar = -(D3DXVec3Dot(&m_planes[4].normal, &m_points[0]) + m_planes[4].distance);
 }
 
 bool CDxCamera::IsSphereOutside(const D3DXVECTOR3& centre, float radius) const
@@ -94,7 +101,7 @@ bool CDxCamera::IsSphereOutside(const D3DXVECTOR3& centre, float radius) const
     float d[5];
     for (int k = 0; k < 5; ++k)
         d[k] = D3DXVec3Dot(&m_planes[k].normal, &centre) + m_planes[k].distance;
-    if (d[4] > radius || d[4] < -radius - m_depthRange)
+    if (d[4] > radius || d[4] < -radius - m_nearToFar)
         return true;
     if (d[0] > radius || (d[0] < -radius && d[2] > radius))
         return true;

@@ -54,6 +54,7 @@ private:
 
     TRef<Gr::IArea> m_area;
     float m_depthRange = 0.0f;     // far - near
+    float m_nearToFar = 0.0f;      // the near centre's distance in front of the computed far plane
     SCullPlane m_planes[5];        // right, bottom, left, top, far
     D3DXVECTOR3 m_points[5];       // near centre, then the four far corners
     D3DXVECTOR3 m_eye;

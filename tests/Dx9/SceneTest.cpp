@@ -68,6 +68,29 @@ TEST(Dx9Camera, SphereTest)
     }
 }
 
+// Near 0.1 and far 10000 (a scene camera's defaults): the float inverse of
+// the projection puts the far corners tens of units off, which must not cull
+// what lies just in front of the camera.
+TEST(Dx9Camera, SphereTestWithAWideClipRange)
+{
+    const float eye[3] = {2, 0, 12}, target[3] = {2, 0, 11};
+    auto camera = TRef<Dx9::CDxCamera>::Adopt(new Dx9::CDxCamera(nullptr));
+    camera->SetPerspective(eye, target, kUp, 1.0f, 4.0f / 3.0f, 0.1f, 10000.0f);
+    struct Case {
+        D3DXVECTOR3 centre;
+        float radius;
+        bool outside;
+    } cases[] = {
+        {{2, 0, 11}, 0.5f, false},  {{2, 0, 0}, 1, false},      {{2, 0, -100}, 1, false},
+        {{2, 0, -5000}, 1, false},  {{0, 0, 0}, 18.2f, false},  {{2, 0, 14}, 1, true},
+        {{2, 0, -10300}, 1, true},  {{300, 0, 0}, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.centre.x) + "," + std::to_string(c.centre.z));
+        EXPECT_EQ(camera->IsSphereOutside(c.centre, c.radius), c.outside);
+    }
+}
+
 TEST(Dx9Camera, RayDirectionAndProjection)
 {
     const float eye[3] = {1, 2, 3}, target[3] = {4, 6, 3};

@@ -12,11 +12,13 @@
 
 #include "Dx9/Dx9Fixture.h"
 #include "Dx9/Dx9Material.h"
+#include "Dx9/Dx9Dev.h"
 #include "Dx9/Dx9Model.h"
 #include "Platform/Gpu/Effect/Effect.h"
 #include "Platform/Gpu/Math/D3dxSh.h"
 #include "Scene/Scene.h"
 #include "Scene/SceneAssets.h"
+#include "Scene/SceneCamera.h"
 #include "Scene/SceneModelNode.h"
 #include "Scene/SceneWriter.h"
 #include "SceneFixtures.h"
@@ -353,3 +355,28 @@ TEST(SceneModelNode, OrderRulesOfApply)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- drawing
+
+// A model in plain view is queued whatever the camera's clip distances: the
+// defaults (0.1, 10000) as well as a narrow pair.
+TEST(SceneModelNode, ModelInViewIsDrawnWithAnyClipDistances)
+{
+    SModelScene scene;
+    CTestAssets assets(scene.image);
+    auto node = Built(assets, "Plain");
+    auto graph = TRef<CScene>::Adopt(new CScene(Dx9Test::Device()));
+    graph->AddNode(graph->GetRoot(), node.Get());
+    const float clips[][2] = {{0.1f, 10000.0f}, {1.0f, 100.0f}, {0.01f, 100000.0f}};
+    for (const auto& clip : clips) {
+        SCOPED_TRACE(clip[1]);
+        auto camera = TRef<CCamera>::Adopt(new CCamera(Dx9Test::Device(), "cam"));
+        camera->SetFieldOfView(1.0f);
+        camera->SetClip(clip[0], clip[1]);
+        camera->SetPosition(2, 0, 12);  // looking down -z at the fan around (2, 0, -1)
+        const uint32_t before = Dx9::g_statTriangles;
+        RenderScene(*camera, *graph);
+        Dx9Test::Device().EndFrame();
+        EXPECT_EQ(Dx9::g_statTriangles - before, 3u);
+    }
+}
