@@ -354,8 +354,6 @@ TEST(SceneModelNode, OrderRulesOfApply)
     EXPECT_TRUE(AllZero(*assets.materials.back()));
 }
 
-} // namespace
-
 // ---------------------------------------------------------------- drawing
 
 // A model in plain view is queued whatever the camera's clip distances: the
@@ -380,3 +378,5 @@ TEST(SceneModelNode, ModelInViewIsDrawnWithAnyClipDistances)
         EXPECT_EQ(Dx9::g_statTriangles - before, 3u);
     }
 }
+
+} // namespace
