@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "Dx9/Dx9Dev.h"
@@ -67,6 +68,30 @@ void BM_WaterAdvanceNoTexture(benchmark::State& state)
     }
 }
 BENCHMARK(BM_WaterAdvanceNoTexture)->Unit(benchmark::kMicrosecond);
+
+// The normal texture's lock and upload alone, 64 x 64 A8R8G8B8 created with
+// the given flags: 3 as the water makes it (dynamic, one level with automatic
+// mipmaps), 2 dynamic with its full chain of levels (only the top one written).
+void BM_WaterNormalUpload(benchmark::State& state)
+{
+    Dx9::CDxDevice* device = Device();
+    if (!device) {
+        state.SkipWithError("no graphics device");
+        return;
+    }
+    auto texture = TRef<Gr::ITexture>::Adopt(device->CreateTexture(64, 64, static_cast<uint32_t>(state.range(0)), 0));
+    uint8_t value = 0;
+    for (auto _ : state) {
+        Gr::SLockedRect* rect = texture->Lock();
+        if (!rect || !rect->bits) {
+            state.SkipWithError("the texture does not lock");
+            return;
+        }
+        std::memset(rect->bits, ++value, static_cast<size_t>(rect->pitch) * 64);
+        texture->Unlock();
+    }
+}
+BENCHMARK(BM_WaterNormalUpload)->Arg(3)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 void BM_ParticleFlow16k(benchmark::State& state)
 {

@@ -211,7 +211,7 @@ void CDxTexture2d::Unlock()
     if (m_texture && !(m_flags & DX_TEXF_RENDER_TARGET)) {
         m_texture->Upload(0, 0, m_lockCopy.data(), static_cast<size_t>(m_locked.pitch));
         if (m_flags & DX_TEXF_AUTOMIP)
-            m_texture->GenerateMipmaps();
+            m_texture->InvalidateLowerLevels();
     }
     std::vector<uint8_t>().swap(m_lockCopy);
     m_locked = {};

@@ -5,6 +5,7 @@
 
 #include "Dx9/GrGeometry.h"
 #include "FX/FxSceneUploads.h"
+#include "Log/Log.h"
 
 CFxNodeParticleField::CFxNodeParticleField(std::string_view name, Gr::IDevice& device, Gr::IMaterial* material)
     : CFxModelNode(name)
@@ -17,7 +18,11 @@ CFxNodeParticleField::CFxNodeParticleField(std::string_view name, Gr::IDevice& d
 
 void CFxNodeParticleField::SetDensity(uint32_t count)
 {
-    count = std::min(count, kParticleFieldMaxDensity);
+    if (count > kParticleFieldMaxDensity) {
+        LogPrint(LOG_ERROR, "Particle field '%s': density %u clamped to %u.", GetName().c_str(), count,
+                 kParticleFieldMaxDensity);
+        count = kParticleFieldMaxDensity;
+    }
     if (count == m_density)
         return;
     m_density = count;

@@ -14,7 +14,8 @@ public:
     // Takes one reference on material; generates the default density (reseeding the shared generator).
     CFxNodeParticleField(std::string_view name, Gr::IDevice& device, Gr::IMaterial* material);
 
-    // Regenerates when the count differs; counts above kParticleFieldMaxDensity are clamped.
+    // Regenerates when the count differs; counts above kParticleFieldMaxDensity
+    // are clamped (with a log line).
     void SetDensity(uint32_t count);
     uint32_t GetDensity() const { return m_density; }
 

@@ -1,12 +1,14 @@
 // Water node: chunk models, time rules, script setters and camera placement.
 #include "FX/FxNodeWater.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Dx9/GrDevice.h"
 #include "Dx9/GrMaterial.h"
 #include "Dx9/GrScene.h"
 #include "FX/FxSceneUploads.h"
+#include "Log/Log.h"
 
 CFxNodeWater::CFxNodeWater(std::string_view name, Gr::IDevice& device, Gr::IMaterial* material)
     : CGeometryNode(name), m_device(device), m_material(material)
@@ -63,8 +65,12 @@ void CFxNodeWater::Advance(float time, float elapsed)
     if (time == m_lastTime || !std::isfinite(time) || !m_geometry)
         return;
     m_lastTime = time;
-    UploadWaterSurface(m_field, m_geometry, m_normals, m_chunkSize, time);
+    const bool finite = UploadWaterSurface(m_field, m_geometry, m_normals, m_chunkSize, time);
     ++m_updates;
+    if (!finite && !m_reportedFlat)
+        LogPrint(LOG_ERROR, "Water node '%s': the surface left float range at time %g and is drawn flat.",
+                 GetName().c_str(), static_cast<double>(time));
+    m_reportedFlat = m_reportedFlat || !finite;
 }
 
 void CFxNodeWater::PrepareForCamera(Gr::ICamera** camera)
@@ -145,8 +151,12 @@ void CFxNodeWater::SetChunkRadius(float radius)
 
 void CFxNodeWater::SetScale(float chunkSize)
 {
-    // Only a positive finite size gives a usable grid (the script module refuses others first).
-    if (chunkSize == m_chunkSize || !(chunkSize > 0.0f) || !std::isfinite(chunkSize))
+    // Only a positive finite size gives a usable grid; sizes so large that the
+    // grid would leave float range are clamped.
+    if (!(chunkSize > 0.0f) || !std::isfinite(chunkSize))
+        return;
+    chunkSize = std::min(chunkSize, kWaterMaxChunkSize);
+    if (chunkSize == m_chunkSize)
         return;
     m_chunkSize = chunkSize;
     Invalidate();

@@ -40,6 +40,7 @@ public:
     void SetChoppiness(float choppiness);
     void SetWind(float x, float y);
     void SetChunkRadius(float radius);
+    // Non-positive or non-finite sizes are ignored, sizes above kWaterMaxChunkSize clamped.
     void SetScale(float chunkSize);
 
     Gr::IMaterial* GetMaterial() const { return m_material; }
@@ -68,4 +69,5 @@ private:
     float m_chunkSize = 4096.0f;
     float m_lastTime = -1.0f;
     uint32_t m_updates = 0;
+    bool m_reportedFlat = false;  // the flat-surface message is logged once per node
 };

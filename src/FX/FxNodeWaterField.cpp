@@ -218,11 +218,12 @@ void SumNormals(WaterVertex* v)
 
 } // namespace
 
-void CWaterField::WriteVertices(WaterVertex* out, float chunkSize, float t) const
+bool CWaterField::WriteVertices(WaterVertex* out, float chunkSize, float t) const
 {
     const float cell = chunkSize / static_cast<float>(kN);
     const float heightScale = cell * 0.3f;
     const float offset = std::fmod(t * 0.001f, 1.0f);
+    bool finite = true;
     for (int m = 0; m < kWaterPatchSide; ++m) {
         for (int n = 0; n < kWaterPatchSide; ++n) {
             const int grid = (m % kN) * kN + (n % kN);
@@ -232,9 +233,15 @@ void CWaterField::WriteVertices(WaterVertex* out, float chunkSize, float t) cons
             v.normal = {};
             v.u = static_cast<float>(n) / 64.0f + offset;
             v.v = static_cast<float>(m) / 64.0f + offset;
+            finite = finite && IsFinite(v.position);
         }
     }
+    if (!finite)
+        for (int m = 0; m < kWaterPatchSide; ++m)
+            for (int n = 0; n < kWaterPatchSide; ++n)
+                out[m * kWaterPatchSide + n].position = {cell * static_cast<float>(n), cell * static_cast<float>(m), 0.0f};
     SumNormals(out);
+    return finite;
 }
 
 void WriteWaterIndices(uint16_t* out)
@@ -252,9 +259,13 @@ void WriteWaterIndices(uint16_t* out)
 
 namespace {
 
+// floor((c + 1) / 2 * 255). For the non-negative values of c in [-1, 1] the
+// conversion's truncation is the floor (and needs no libm call); a component a
+// rounding step below -1, or NaN, gives 0 instead of an out-of-range conversion.
 uint8_t NormalByte(float c)
 {
-    return static_cast<uint8_t>(std::floor((c + 1.0f) * 0.5f * 255.0f));
+    const float value = (c + 1.0f) * 0.5f * 255.0f;
+    return value > 0.0f ? static_cast<uint8_t>(std::min(value, 255.0f)) : 0;
 }
 
 } // namespace

@@ -23,6 +23,9 @@ constexpr float kWaterDefaultAmplitude = 0.0008f;
 constexpr float kWaterDefaultWindX = 29.409475f;
 constexpr float kWaterDefaultWindY = 9.802177f;
 constexpr float kWaterDefaultChoppiness = 0.15f;
+// Chunk sizes above this are clamped: the grid's positions and the chunk
+// placement stay far inside float range.
+constexpr float kWaterMaxChunkSize = 1.0e7f;
 
 // One patch vertex, as the patch geometry declares it.
 using WaterVertex = FxMeshVertex;
@@ -57,8 +60,11 @@ public:
     // displacements (real parts) are then ready.
     void Update(float t);
     // The patch vertices (4225) for a chunk of the given size at time t,
-    // normals summed from the faces as the effect expects them.
-    void WriteVertices(WaterVertex* out, float chunkSize, float t) const;
+    // normals summed from the faces as the effect expects them. When a
+    // position would not be finite (absurd amplitude, choppiness or size
+    // multiplied out past float range) the whole patch is written flat on the
+    // regular grid instead and false is returned.
+    bool WriteVertices(WaterVertex* out, float chunkSize, float t) const;
 
     const WaterComplex* H0() const { return m_h0; }
     const WaterComplex* Heights() const { return m_height; }

@@ -16,8 +16,9 @@ struct ParticleFieldVertex {
 static_assert(sizeof(ParticleFieldVertex) == 48);
 
 constexpr uint32_t kParticleFieldDefaultDensity = 25000;
-// Scripts asking for more get this many: 2^20 particles already take 192 MiB of vertices.
-constexpr uint32_t kParticleFieldMaxDensity = 1u << 20;
+// Scripts asking for more get this many (ten times the default): 2^18
+// particles take 48 MiB of vertices, generated in memory before the upload.
+constexpr uint32_t kParticleFieldMaxDensity = 1u << 18;
 
 struct ParticleFieldRanges {
     float spinMin = -0.7853982f, spinMax = 0.7853982f;

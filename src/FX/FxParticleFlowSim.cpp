@@ -136,22 +136,29 @@ uint32_t CParticleFlowSim::RampEntries()
     return n;
 }
 
-void CParticleFlowSim::SetColourRamp(const std::vector<std::pair<float, uint32_t>>& keys)
+bool CParticleFlowSim::SetColourRamp(const std::vector<std::pair<float, uint32_t>>& keys)
 {
+    if (!std::all_of(keys.begin(), keys.end(), [](const auto& key) { return std::isfinite(key.first); }))
+        return false;
     const uint32_t n = RampEntries();
     if (keys.empty()) {
         m_colours.assign(1, kParticleDefaultColour);
-        return;
+        return true;
     }
     m_colours.resize(n);
     for (uint32_t j = 0; j < n; ++j) {
         const float age = m_rate > 0.0f ? static_cast<float>(j) / m_rate : 0.0f;
         m_colours[j] = RampValue(keys, age, LerpColour);
     }
+    return true;
 }
 
-void CParticleFlowSim::SetScaleRamp(const std::vector<std::pair<float, float>>& keys)
+bool CParticleFlowSim::SetScaleRamp(const std::vector<std::pair<float, float>>& keys)
 {
+    // Infinite times would make NaN interpolation factors, non-finite scales NaN vertices.
+    if (!std::all_of(keys.begin(), keys.end(),
+                     [](const auto& key) { return std::isfinite(key.first) && std::isfinite(key.second); }))
+        return false;
     const uint32_t n = RampEntries();
     if (keys.empty()) {
         m_scales.assign(1, kParticleDefaultScale);
@@ -164,6 +171,7 @@ void CParticleFlowSim::SetScaleRamp(const std::vector<std::pair<float, float>>& 
     }
     if (m_colours.size() != m_scales.size())
         m_colours.assign(m_scales.size(), m_colours.front());
+    return true;
 }
 
 void CParticleFlowSim::Advance(float elapsed)
@@ -222,8 +230,15 @@ void CParticleFlowSim::Emit(float elapsed)
         if (acc < flow.period)
             continue;
         // After a long pause emit about one life time's worth, not the whole pause.
-        if (acc > m_lifeMax)
+        if (acc > m_lifeMax) {
+            const float before = acc;
             acc -= RoundEven((acc - m_lifeMax) / flow.period) * flow.period;
+            // Past float precision (absurd steps or life times) the product can
+            // overshoot or overflow; a negative or infinite accumulator would
+            // stop the flow for good, so only the remainder is kept then.
+            if (!(acc >= 0.0f) || !std::isfinite(acc))
+                acc = std::fmod(before, flow.period);
+        }
         while (acc >= flow.period) {
             if (m_particles.size() >= kParticleFlowMaxParticles) {
                 // Full: the particles due now are not made (no draws), the time is spent.

@@ -67,8 +67,9 @@ public:
     bool SetPeriod(float period);
     void SetSort(bool sort) { m_sort = sort; }
     // Ramps of (time, value) keys; an empty list gives the creation default.
-    void SetColourRamp(const std::vector<std::pair<float, uint32_t>>& keys);
-    void SetScaleRamp(const std::vector<std::pair<float, float>>& keys);
+    // Refused (false, tables unchanged) when a time or scale is not finite.
+    bool SetColourRamp(const std::vector<std::pair<float, uint32_t>>& keys);
+    bool SetScaleRamp(const std::vector<std::pair<float, float>>& keys);
 
     // Moves the particles by elapsed and emits; nothing happens unless elapsed > 0.
     void Advance(float elapsed);

@@ -27,13 +27,13 @@ void UploadWaterIndices(IGeometry* geometry)
     }
 }
 
-void UploadWaterSurface(CWaterField& field, IGeometry* geometry, ITexture* normals, float chunkSize, float t)
+bool UploadWaterSurface(CWaterField& field, IGeometry* geometry, ITexture* normals, float chunkSize, float t)
 {
     field.Update(t);
     auto* vertices = static_cast<WaterVertex*>(geometry->LockVertices(kWaterPatchVertices));
     if (!vertices)
-        return;
-    field.WriteVertices(vertices, chunkSize, t);
+        return true;
+    const bool finite = field.WriteVertices(vertices, chunkSize, t);
     if (normals) {
         // The update assumes rows 256 bytes apart; a texture with another pitch is written by its own.
         SLockedRect* rect = normals->Lock();
@@ -43,6 +43,7 @@ void UploadWaterSurface(CWaterField& field, IGeometry* geometry, ITexture* norma
         }
     }
     geometry->UnlockVertices();
+    return finite;
 }
 
 void UploadParticleField(uint32_t count, const ParticleFieldRanges& ranges, IGeometry* geometry)

@@ -30,8 +30,9 @@ constexpr const int32_t* kSplineGrowVertexElements = kWaterVertexElements;
 // Fills the water patch's indices once.
 void UploadWaterIndices(Gr::IGeometry* geometry);
 // Updates the field at time t and writes the patch vertices and (when it can be
-// locked) the 64 x 64 normal texture.
-void UploadWaterSurface(CWaterField& field, Gr::IGeometry* geometry, Gr::ITexture* normals, float chunkSize, float t);
+// locked) the 64 x 64 normal texture. False when the surface was not finite
+// and a flat patch was written instead (see CWaterField::WriteVertices).
+bool UploadWaterSurface(CWaterField& field, Gr::IGeometry* geometry, Gr::ITexture* normals, float chunkSize, float t);
 // Generates count field particles (reseeding the shared generator) into geometry.
 void UploadParticleField(uint32_t count, const ParticleFieldRanges& ranges, Gr::IGeometry* geometry);
 // Writes the flow's quads through the node matrix (12 floats).

@@ -226,6 +226,39 @@ TEST(ParticleFlow, RampTables)
     EXPECT_EQ(sim.ColourTable().size(), 1u);
     sim.SetColourRamp({});
     EXPECT_EQ(sim.ColourTable(), std::vector<uint32_t>{kParticleDefaultColour});
+
+    // Keys that would put NaN into the tables are refused; the tables stay.
+    EXPECT_TRUE(sim.SetScaleRamp({{0.0f, 3.0f}}));
+    EXPECT_FALSE(sim.SetScaleRamp({{0.0f, 1.0f}, {1.0f, NAN}}));
+    EXPECT_FALSE(sim.SetScaleRamp({{-INFINITY, 1.0f}, {1.0f, 2.0f}}));
+    EXPECT_FALSE(sim.SetColourRamp({{0.0f, 0xFF000000u}, {INFINITY, 0xFFFFFFFFu}}));
+    EXPECT_FALSE(sim.SetColourRamp({{NAN, 0xFF000000u}}));
+    EXPECT_EQ(sim.ScaleTable(), std::vector<float>(121, 3.0f));
+    EXPECT_EQ(sim.ColourTable(), std::vector<uint32_t>(121, kParticleDefaultColour));
+}
+
+// One absurd step (a script passing a huge elapsed time) ends with every old
+// particle gone and at most the node's cap emitted: the work stays bounded.
+TEST(ParticleFlow, HugeStepsStayBounded)
+{
+    const FxVec3 knots[] = {{0, 0, 0}, {100, 0, 0}};
+    CParticleFlowSim sim;
+    sim.AddFlow(knots, 2, false);
+    sim.SetLifeTime(1e30f, 1e30f);
+    sim.Advance(1.0f);
+    sim.Advance(3e38f);
+    EXPECT_LE(sim.Particles().size(), kParticleFlowMaxParticles);
+    sim.Advance(2e35f);
+    EXPECT_LE(sim.Particles().size(), kParticleFlowMaxParticles);
+    // The flow still emits afterwards.
+    sim.Clear();
+    sim.Advance(1.0f);
+    EXPECT_GE(sim.Particles().size(), 31u);
+    std::vector<ParticleFlowVertex> vertices(4 * sim.Particles().size());
+    std::vector<uint16_t> indices(6 * sim.Particles().size());
+    sim.WriteQuads(kIdentity, vertices.data(), indices.data());
+    for (const ParticleFlowVertex& v : vertices)
+        ASSERT_TRUE(IsFinite(v.position));
 }
 
 TEST(ParticleFlow, SortPutsTheFarthestFirstAndUploadUsesTheRamps)

@@ -73,8 +73,20 @@ TEST(SceneFxNodes, WaterRecomputesOncePerTimeAndOnSetters)
     water->SetScale(NAN);
     water->SetScale(-5.0f);
     EXPECT_EQ(water->GetChunkSize(), 4096.0f);
+    water->SetScale(3e38f);
+    EXPECT_EQ(water->GetChunkSize(), kWaterMaxChunkSize);
+    water->SetScale(4096.0f);
     scene.Advance(NAN, 0.0f);
     EXPECT_EQ(water->GetUpdateCount(), 2u);
+    {
+        Dx9Test::CLogRecorder log;
+        water->SetChoppiness(3e38f);
+        scene.Advance(3.0f, 0.0f);
+        scene.Advance(4.0f, 0.0f);
+        EXPECT_EQ(log.Messages().size(), 1u);  // once per node
+        EXPECT_TRUE(log.Contains("Water node 'sea': the surface left float range at time 3 and is drawn flat."));
+        water->SetChoppiness(0.5f);
+    }
     water->SetVisible(false);
     EXPECT_FALSE(water->GetChunk(0)->IsPartVisible(0));
     // Placing the chunks around a camera shows the one in front of it.
@@ -99,6 +111,12 @@ TEST(SceneFxNodes, ParticleFieldRegeneratesOnADensityChange)
     EXPECT_EQ(field->GetGeometry()->GetIndexCount(), 6u * 1000);
     field->SetDensity(0);
     EXPECT_EQ(field->GetDensity(), 0u);
+    // An absurd count is clamped, with a log line, before anything is allocated.
+    Dx9Test::CLogRecorder log;
+    field->SetDensity(4000000000u);
+    EXPECT_EQ(field->GetDensity(), kParticleFieldMaxDensity);
+    EXPECT_EQ(field->GetGeometry()->GetVertexCount(), 4u * kParticleFieldMaxDensity);
+    EXPECT_TRUE(log.Contains("Particle field 'dust': density 4000000000 clamped to 262144."));
 }
 
 // A scene file: model "Tube" (one mesh) with a splines child of `splines`.

@@ -129,9 +129,18 @@ TEST(WaterField, SettersReportChangesAndZeroWindIsFlat)
     EXPECT_TRUE(field.SetWind(30.0f, 10.0f));
     EXPECT_TRUE(field.SetAmplitude(1e30f));
     field.Update(10.0f);
-    field.WriteVertices(vertices.data(), 4096.0f, 10.0f);
+    EXPECT_TRUE(field.WriteVertices(vertices.data(), 4096.0f, 10.0f));
     for (const WaterVertex& v : vertices)
         ASSERT_TRUE(IsFinite(v.position) && IsFinite(v.normal));
+    // A choppiness that multiplies the displacements past float range gives a
+    // flat patch on the regular grid, reported, instead of infinities.
+    EXPECT_TRUE(field.SetChoppiness(3e38f));
+    field.Update(10.0f);
+    EXPECT_FALSE(field.WriteVertices(vertices.data(), 4096.0f, 10.0f));
+    for (const WaterVertex& v : vertices)
+        ASSERT_TRUE(IsFinite(v.position) && IsFinite(v.normal) && v.position.z == 0.0f);
+    EXPECT_EQ(vertices[65 * 2 + 3].position.x, 3.0f * 64.0f);
+    EXPECT_EQ(vertices[65 * 2 + 3].position.y, 2.0f * 64.0f);
 }
 
 TEST(WaterField, ChunkRadiusIsClamped)

@@ -140,6 +140,7 @@ private:
     void ApplyViewport();
     void ApplyVertexInput();
     void ApplyProgramUniforms();
+    void RefreshSampledLevels();
     void ApplyClipEnables();
     void ApplyScissor();
     void ApplyRenderState(const SRenderState& state, bool force);
@@ -183,6 +184,7 @@ private:
     CProgram* m_program = nullptr;
     const CTexture* m_textures[kMaxTextureUnits] = {};
     unsigned m_samplers[kMaxTextureUnits] = {};
+    bool m_samplerMipmapped[kMaxTextureUnits] = {};  // the unit's sampler reads lower levels
     std::vector<SCachedSampler> m_samplerCache;
 
     const CVertexLayout* m_layout = nullptr;

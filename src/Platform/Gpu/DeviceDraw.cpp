@@ -224,6 +224,7 @@ void CDevice::SetSamplerState(int unit, const SSamplerState& state)
 {
     if (unit < 0 || unit >= kMaxTextureUnits)
         return;
+    m_samplerMipmapped[unit] = state.mipFilter != EFilter::None;
     const GLuint sampler = SamplerObject(state);
     if (m_samplers[unit] == sampler)
         return;
@@ -326,6 +327,14 @@ void CDevice::ApplyProgramUniforms()
     }
 }
 
+// Lower levels left out of date by an upload are made before a draw samples them.
+void CDevice::RefreshSampledLevels()
+{
+    for (int unit = 0; unit < kMaxTextureUnits; ++unit)
+        if (m_textures[unit] && m_samplerMipmapped[unit])
+            m_textures[unit]->RefreshLowerLevels();
+}
+
 // ---------------------------------------------------------------- draws
 
 void CDevice::Draw(EPrimitive primitive, unsigned startVertex, unsigned primitiveCount, unsigned instances)
@@ -334,6 +343,7 @@ void CDevice::Draw(EPrimitive primitive, unsigned startVertex, unsigned primitiv
         return;
     ApplyVertexInput();
     ApplyProgramUniforms();
+    RefreshSampledLevels();
     if (instances == 1)
         glDrawArrays(GlPrimitive(primitive), static_cast<GLint>(startVertex), VertexCount(primitive, primitiveCount));
     else
@@ -347,6 +357,7 @@ void CDevice::DrawIndexed(EPrimitive primitive, unsigned startIndex, unsigned pr
         return;
     ApplyVertexInput();
     ApplyProgramUniforms();
+    RefreshSampledLevels();
     const bool wide = m_indexBuffer->Kind() == EBufferKind::Index32;
     const auto* start = reinterpret_cast<const void*>(static_cast<size_t>(startIndex) * (wide ? 4 : 2));
     const GLenum type = wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;

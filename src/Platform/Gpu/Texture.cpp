@@ -178,6 +178,8 @@ bool CTexture::ReadBack(std::vector<uint8_t>& pixels, int level, int face) const
     if (m_kind == ETextureKind::Depth || level < 0 || level >= m_levels || face < 0 ||
         face >= (m_kind == ETextureKind::Cube ? 6 : 1))
         return false;
+    if (level > 0)
+        RefreshLowerLevels();
     const int w = LevelSide(m_width, level), h = LevelSide(m_height, level);
     const GLenum faceTarget = m_kind == ETextureKind::Cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
     const bool packed = m_format == EFormat::A4L4;
@@ -201,6 +203,15 @@ bool CTexture::ReadBack(std::vector<uint8_t>& pixels, int level, int face) const
 
 void CTexture::GenerateMipmaps()
 {
+    m_lowerLevelsStale = true;
+    RefreshLowerLevels();
+}
+
+void CTexture::RefreshLowerLevels() const
+{
+    if (!m_lowerLevelsStale)
+        return;
+    m_lowerLevelsStale = false;
     if (m_kind == ETextureKind::Depth || m_levels < 2)
         return;
     glActiveTexture(kWorkUnit);

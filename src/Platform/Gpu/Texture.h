@@ -59,6 +59,13 @@ public:
     bool ReadBack(std::vector<uint8_t>& pixels, int level = 0, int face = 0) const;
     // Regenerates the levels below 0 from level 0.
     void GenerateMipmaps();
+    // Marks the levels below 0 out of date after level 0 changed: they are
+    // regenerated only when a draw samples them through a mip filter or they
+    // are read back (a texture rewritten every frame and sampled without
+    // mipmaps never pays for them).
+    void InvalidateLowerLevels() { m_lowerLevelsStale = m_levels > 1; }
+    // Regenerates the lower levels if they are out of date.
+    void RefreshLowerLevels() const;
 
     unsigned Handle() const { return m_texture; }
     unsigned Target() const;
@@ -76,6 +83,7 @@ private:
     int m_levels;
     uint32_t m_flags;
     unsigned m_texture = 0;  // texture, or renderbuffer for depth targets
+    mutable bool m_lowerLevelsStale = false;
 };
 
 } // namespace Gpu

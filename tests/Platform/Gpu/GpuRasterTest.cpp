@@ -219,4 +219,40 @@ TEST(GpuRaster, BackBufferCopiesKeepOrientation)
     EXPECT_FALSE(device.CopyBackBuffer(*luminance));
 }
 
+// Lower levels left out of date by an upload are made before a draw samples
+// them through a mip filter, and before they are read back.
+TEST(GpuRaster, OutOfDateLowerLevelsAreMadeWhenNeeded)
+{
+    Gpu::CDevice& device = Device();
+    const auto solid = [](uint32_t argb) { return std::vector<uint32_t>(64, argb); };
+    auto texture = Gpu::CTexture::Create2D(device, Gpu::EFormat::A8R8G8B8, 8, 8, 4, Gpu::TEXTURE_AUTO_MIPMAP);
+    ASSERT_TRUE(texture);
+    ASSERT_TRUE(texture->Upload(0, 0, solid(0xFF0000FF).data(), 32));
+    texture->GenerateMipmaps();
+    ASSERT_TRUE(texture->Upload(0, 0, solid(0xFF00FF00).data(), 32));
+    texture->InvalidateLowerLevels();
+    // One target pixel covers all 8 x 8 texels: the draw reads level 3.
+    auto target = Target(device, 1, 1);
+    auto program = GpuTest::TexturedProgram();
+    SetOffset(*program, 0.0f, 0.0f);
+    Gpu::CTexture* targets[] = {target.get()};
+    device.SetRenderTargets(1, targets, nullptr);
+    device.SetProgram(program.get());
+    device.SetTexture(0, texture.get());
+    Gpu::SSamplerState sampler;
+    sampler.magFilter = sampler.minFilter = sampler.mipFilter = Gpu::EFilter::Point;
+    device.SetSamplerState(0, sampler);
+    GpuTest::DrawFullQuad(device);
+    std::vector<uint8_t> result;
+    ASSERT_TRUE(target->ReadBack(result));
+    EXPECT_EQ(Pixel(result, 1, 0, 0), 0xFF00FF00u);
+    device.SetRenderTargets(0, nullptr, nullptr);
+
+    ASSERT_TRUE(texture->Upload(0, 0, solid(0xFFFF0000).data(), 32));
+    texture->InvalidateLowerLevels();
+    ASSERT_TRUE(texture->ReadBack(result, 1));
+    ASSERT_EQ(result.size(), 4u * 4 * 4);
+    EXPECT_EQ(Pixel(result, 4, 3, 3), 0xFFFF0000u);
+}
+
 } // namespace
