@@ -52,11 +52,20 @@ float BoundingRadius(const SceneMesh& mesh)
     return std::sqrt(largest);
 }
 
+// The scene's directory made absolute: entering it changes the current
+// directory, after which a relative one would no longer lead to its files.
+std::string AbsoluteDirectory(std::string directory)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(directory, error);
+    return directory.empty() || error ? directory : absolute.string();
+}
+
 } // namespace
 
 CSceneAssets::CSceneAssets(Gr::IDevice& device, const CSceneImage& image, std::string directory,
                            TextureLoader loadTexture)
-    : m_device(device), m_image(image), m_directory(std::move(directory)), m_loadTexture(loadTexture)
+    : m_device(device), m_image(image), m_directory(AbsoluteDirectory(std::move(directory))), m_loadTexture(loadTexture)
 {
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "Scene/SceneAssets.h"
 #include "Scene/SceneImage.h"
 #include "Scene/SceneWriter.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -235,6 +237,37 @@ TEST(SceneFxNodes, SplineGrowBuildsOneSweepPerSpline)
     EXPECT_EQ(lone->GetSweepCount(), 1u);
     EXPECT_EQ(lone->GetPath(0)[1].x, 1000.0f);
     EXPECT_TRUE(bareLog.Contains("Spline grow node created with no child splines."));
+}
+
+// Water and path deform enter the scene's directory before they make their
+// materials: a scene file named by a relative path still finds its effects.
+TEST(SceneFxNodes, AssetsFindTheirFilesAfterEnteringARelativeDirectory)
+{
+    TestSupport::TempDir dir;
+    std::filesystem::create_directories(dir / "scenes");
+    TestSupport::WriteFile(dir / "scenes" / "flat.fx", R"(float4 VS(float4 p : POSITION) : POSITION { return p; }
+float4 PS() : COLOR0 { return float4(1, 1, 1, 1); }
+technique t { pass P0 { VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 PS(); } }
+)");
+    SceneData data;
+    data.materials = {{"Flat", "flat.fx", {}}};
+    data.root = SceneNodeData{};
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(SceneWrite(data, bytes, &error)) << error;
+    CSceneImage image;
+    ASSERT_TRUE(image.Install(std::move(bytes), "flat.ds2"));
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    Dx9Test::CLogRecorder log;
+    {
+        CSceneAssets assets(SceneFxDevice(), image, "scenes");
+        assets.EnterSceneDirectory();
+        TRef<Gr::IMaterial> material = TRef<Gr::IMaterial>::Adopt(assets.MakeMaterial(image.Material(0)));
+        EXPECT_NE(material.Get(), nullptr);
+    }
+    std::filesystem::current_path(before);
+    EXPECT_FALSE(log.Contains("Error loading material flat.fx")) << "the effect was looked for in scenes/scenes";
 }
 
 } // namespace
