@@ -20,6 +20,7 @@
 #include "FX/FxScript.h"
 #include "FX/Post.h"
 #include "PostFixture.h"
+#include "ScriptFixture.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -31,19 +32,8 @@ fs::path ScriptDir()
     return TestSupport::SourceDir() / "tests" / "FX" / "scripts";
 }
 
-// Evaluates an expression in __main__; null (error printed) when it fails.
-PyObject* Evaluate(const char* expression)
-{
-    PyObject* globals = PyModule_GetDict(PyImport_AddModule("__main__"));
-    PyObject* result = PyRun_String(expression, Py_eval_input, globals, globals);
-    if (!result)
-        ScriptPrintError();
-    return result;
-}
-
-struct DemoDeleter {
-    void operator()(CDemo* demo) const { demo->Destroy(); }
-};
+using ScriptTest::DemoDeleter;
+using ScriptTest::Evaluate;
 
 class ScriptModules : public testing::TestWithParam<std::string> {
 protected:

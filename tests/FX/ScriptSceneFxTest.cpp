@@ -23,6 +23,7 @@
 #include "FX/FxScriptScene.h"
 #include "FX/Post.h"
 #include "PostFixture.h"
+#include "ScriptFixture.h"
 #include "Scene/Scene.h"
 #include "Scene/SceneWriter.h"
 #include "support/TestSupport.h"
@@ -77,18 +78,7 @@ void WriteSceneFile(const fs::path& path)
     TestSupport::WriteFile(path, std::string(bytes.begin(), bytes.end()));
 }
 
-PyObject* Evaluate(const char* expression)
-{
-    PyObject* globals = PyModule_GetDict(PyImport_AddModule("__main__"));
-    PyObject* result = PyRun_String(expression, Py_eval_input, globals, globals);
-    if (!result)
-        ScriptPrintError();
-    return result;
-}
-
-struct DemoDeleter {
-    void operator()(CDemo* demo) const { demo->Destroy(); }
-};
+using ScriptTest::Evaluate;
 
 class ScriptSceneFx : public testing::Test {
 protected:
@@ -134,7 +124,7 @@ protected:
         return node;
     }
 
-    std::unique_ptr<CDemo, DemoDeleter> m_demo;
+    ScriptTest::DemoPtr m_demo;
     PyObject* m_nodes = nullptr;
 };
 
