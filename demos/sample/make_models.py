@@ -298,7 +298,7 @@ def relic(path):
 def water(path):
     g = Gltf()
     g.node("water carrier", mesh=g.mesh("water carrier", [part(carrier(), g.material("water", (0.1, 0.3, 0.5)))]))
-    eyes = [[-600.0 + 80.0 * i, 60.0 + 6.0 * math.sin(i), 300.0 - 30.0 * i] for i in range(9)]
+    eyes = [[-600.0 + 80.0 * i, 220.0 + 20.0 * math.sin(i), 300.0 - 30.0 * i] for i in range(9)]
     g.camera("cam", 0.9, eyes, [0.0, -20.0, -900.0], 16.0)
     g.write(path)
 

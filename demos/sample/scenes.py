@@ -54,10 +54,10 @@ class SceneEffect:
     def render(self, time, step):
         if self.scene is None:
             return
+        self.animate(time, step)
         self.scene.advance(time, step)
         if self.cameraData is not None:
             self.camera.set(self.cameraData, time % self.LOOP)
-        self.animate(time, step)
         clear_depth()
         self.camera.render()
 
@@ -139,10 +139,11 @@ if hasattr(scene, "Water"):
             if material is None:
                 return
             self.water = scene.Water(self.scene, "sea", material)
-            self.water.setChunkRadius(3)
-            self.water.setScale(1.0)
-            self.water.setAmplitude(0.0005)
-            self.water.setChoppiness(1.2)
+            # Three by three chunks of 2048 units around the camera.
+            self.water.setChunkRadius(1)
+            self.water.setScale(2048.0)
+            self.water.setAmplitude(1.5)
+            self.water.setChoppiness(0.8)
 
         def animate(self, time, step):
             if self.water is not None:
@@ -170,12 +171,15 @@ if hasattr(scene, "ParticleField") and hasattr(scene, "ParticleFlow"):
             demo.addResource(self, "flows", "scene")
             self.field = None
             self.flow = None
+            self.last = -1.0
 
         def build(self, resource):
             material = resource.getMaterial("field")
             if material is not None:
                 self.field = scene.ParticleField(self.scene, "motes", material)
                 self.field.setDensity(48)
+                self.motes = self.field.getMaterial()
+                self.motes.setConstant("spriteSize", 7.0)
 
         def setResource(self, name):
             SceneEffect.setResource(self, name)
@@ -187,18 +191,34 @@ if hasattr(scene, "ParticleField") and hasattr(scene, "ParticleFlow"):
             if material is None or splinesNode is None:
                 return
             self.flow = scene.ParticleFlow(self.scene, "sparks", material)
+            # The camera circles the flows; the field wraps around it wherever it is.
+            if flows.getNode("cam") is not None:
+                self.cameraData = flows.getNode("cam")
             splines = splinesNode.asSplines()
             for i in range(splines.getCount()):
                 self.flow.addFlow(splines.get(i))
-            self.flow.setColorRamp([(0.0, 0xFFFFE0A0), (0.5, 0xFFFF8030), (1.0, 0x00802000)])
-            self.flow.setScaleRamp([(0.0, 4.0), (1.0, 12.0)])
-            self.flow.setLifeTime(1.5, 3.0)
+            self.flow.setColorRamp([(0.0, 0xFFFFE0A0), (1.5, 0xFFFF8030), (3.0, 0x00802000)])
+            self.flow.setScaleRamp([(0.0, 36.0), (3.0, 12.0)])
+            self.flow.setLifeTime(2.0, 3.0)
             self.flow.setPeriod(0.02)
             self.flow.setSort(1)
 
         def executeCommand(self, command):
             if command == "burst" and self.flow is not None:
                 self.flow.clear()
+
+        def animate(self, time, step):
+            if self.field is not None:
+                self.motes.setConstant("time", time)
+            # After a jump in time (a seek, the first frame) the sparks of the
+            # last three seconds are made again, so the stream is never empty.
+            if self.flow is not None and abs(time - step - self.last) > 0.25:
+                self.flow.clear()
+                t = max(0.0, time - 3.0)
+                while t < time - step:
+                    self.flow.advance(t, 1.0 / 30.0)
+                    t += 1.0 / 30.0
+            self.last = time
 
     demo.registerEffect(Sparks, "sparks")
 
@@ -225,7 +245,8 @@ if hasattr(scene, "PathDeform") and hasattr(scene, "SplineGrow"):
             if name != "vine" or self.scene is None:
                 return
             vine = demo.getResource(self, "vine")
-            node = vine.getNode("vine") if vine is not None else None
+            # The model is the file's top node (a search by name starts below it).
+            node = (vine.getNode("vine") or vine.getRoot()) if vine is not None else None
             if node is not None:
                 self.vine = scene.SplineGrow(self.scene, "tendrils", node.asModel())
                 self.vine.setTesselation(6, 96)
