@@ -184,6 +184,43 @@ const std::map<std::string, Check>& PartChecks()
                  return Fails("the background is not the dark clear colour", f.At(4, 4));
              return testing::AssertionSuccess();
          }},
+        // The sea (ocean) fills the lower part in blues, unlike the sky's clear
+        // colour; its wave normals show in the inset it draws last at the top left.
+        {"ocean",
+         [](const SFrame& f) {
+             const SRgb sky = f.At(kWidth - 4, 4);
+             int sea = 0, count = 0;
+             for (uint32_t y = kHeight * 2 / 3; y < uint32_t(kHeight); ++y)
+                 for (uint32_t x = 0; x < uint32_t(kWidth); ++x, ++count) {
+                     const SRgb p = f.At(x, y);
+                     sea += p.b > p.r + 20 && std::abs(p.r - sky.r) + std::abs(p.g - sky.g) + std::abs(p.b - sky.b) > 40;
+                 }
+             if (sea < count * 8 / 10)
+                 return testing::AssertionFailure() << "no sea below the sky: " << sea << " of " << count;
+             const SRgb inset = f.At(29, 58);
+             if (std::abs(inset.r - sky.r) + std::abs(inset.g - sky.g) + std::abs(inset.b - sky.b) < 60)
+                 return Fails("no normal-map inset over the sky", inset);
+             return testing::AssertionSuccess();
+         }},
+        // Warm additive sparks (sparks) over the dark night clear.
+        {"sparks",
+         [](const SFrame& f) {
+             const double sparks = Fraction(f, [](const SRgb& p) { return std::max({p.r, p.g, p.b}) > 60 && p.r > p.b; });
+             if (sparks < 0.01)
+                 return testing::AssertionFailure() << "no sparks: " << sparks;
+             if (std::max({f.At(2, 2).r, f.At(2, 2).g, f.At(2, 2).b}) > 40)
+                 return Fails("the night is not dark", f.At(2, 2));
+             return testing::AssertionSuccess();
+         }},
+        // The green tendrils (spline grow) and the orange band (path deform).
+        {"ribbons",
+         [](const SFrame& f) {
+             const double green = Fraction(f, [](const SRgb& p) { return p.g > p.r + 30 && p.g > p.b + 20; });
+             const double orange = Fraction(f, [](const SRgb& p) { return p.r > p.g + 30 && p.g > p.b + 10; });
+             if (green < 0.005 || orange < 0.001)
+                 return testing::AssertionFailure() << "tendrils " << green << ", band " << orange;
+             return testing::AssertionSuccess();
+         }},
         // The grade (final tint) makes everything warm and pale: the blue-violet
         // sky of the colour clear below it turns more red than blue.
         {"dusk",
