@@ -2,6 +2,7 @@
 // (the instance layout, the six common methods and the making of node types).
 #include "FX/FxScriptScene.h"
 
+#include <cmath>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -135,6 +136,11 @@ PyObject* NodeSetPosition(PyObject* self, PyObject* args)
     float x = 0.0f, y = 0.0f, z = 0.0f;
     if (!PyArg_ParseTuple(args, "(fff):setPosition", &x, &y, &z))
         return nullptr;
+    // A NaN or infinite position would reach every vertex drawn below the node.
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
+        PyErr_SetString(PyExc_ValueError, "setPosition: the position must be finite");
+        return nullptr;
+    }
     NScene::CNode* node = Constructed(self);
     if (!node)
         return nullptr;
@@ -147,6 +153,12 @@ PyObject* NodeSetRotation(PyObject* self, PyObject* args)
     float q[4] = {};
     if (!PyArg_ParseTuple(args, "(ffff):setRotation", &q[0], &q[1], &q[2], &q[3]))
         return nullptr;
+    // Normalising a zero or non-finite quaternion gives a NaN matrix.
+    const float lengthSquared = q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3];
+    if (!std::isfinite(lengthSquared) || lengthSquared == 0.0f) {
+        PyErr_SetString(PyExc_ValueError, "setRotation: the rotation must be a finite, non-zero quaternion");
+        return nullptr;
+    }
     NScene::CNode* node = Constructed(self);
     if (!node)
         return nullptr;

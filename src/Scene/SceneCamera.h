@@ -59,7 +59,9 @@ private:
     Gr::IDevice& m_device;
     Gr::ICamera* m_camera = nullptr;  // one reference
     bool m_dirty = false;
-    float m_fov = 75.0f;
+    // 75 degrees. Taken as radians, the number would give a flipped view
+    // about 22 degrees wide to every camera a script makes without a record.
+    float m_fov = 1.30899694f;
     float m_target[3] = {0.0f, 1.0f, 0.0f};
     float m_near = 0.1f;
     float m_far = 10000.0f;

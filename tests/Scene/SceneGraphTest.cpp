@@ -318,9 +318,30 @@ TEST(SceneGraph, CameraBoundToAnotherRecordKeepsItsLens)
     camera->Bind(record.node);
     camera->Advance(0.0f, 0.0f);
     EXPECT_EQ(camera->GetMatrix()[11], 5.0f);
-    EXPECT_EQ(camera->GetFieldOfView(), 75.0f);
+    EXPECT_NEAR(camera->GetFieldOfView(), 75.0 * M_PI / 180.0, 1e-6);
     EXPECT_EQ(camera->GetNear(), 0.1f);
     EXPECT_EQ(camera->GetFar(), 10000.0f);
+}
+
+// Normalised device x and y of a camera-space point for a perspective camera.
+void CpuProject(const float p[3], float fov, float aspect, float* x, float* y);
+
+TEST(SceneGraph, CameraWithoutARecordSeesAnUprightSeventyFiveDegreeView)
+{
+    CDemo* demo = new CDemo;
+    demo->SetAspectRatio(4.0f / 3.0f);
+    auto camera = TRef<CCamera>::Adopt(new CCamera(Dx9Test::Device(), "cam"));
+    camera->SetPosition(0, 0, 5);
+    camera->UpdateViewIfDirty();
+    const float point[3] = {3.0f, 2.0f, -5.0f}, relative[3] = {3.0f, 2.0f, -10.0f};
+    float xy[2], x, y;
+    camera->GetCamera()->Project(point, xy);
+    CpuProject(relative, static_cast<float>(75.0 * M_PI / 180.0), 4.0f / 3.0f, &x, &y);
+    EXPECT_NEAR(xy[0], x, 1e-5f);
+    EXPECT_NEAR(xy[1], y, 1e-5f);
+    EXPECT_GT(xy[0], 0.2f);  // right of centre and above it, inside the frame
+    EXPECT_GT(xy[1], 0.2f);
+    demo->Destroy();
 }
 
 // ---------------------------------------------------------------- cameras

@@ -250,6 +250,14 @@ def scenes(resource):
     check_eq("setRotation", model.setRotation((0, 0, 2, 2)), None)
     near3("setRotation keeps the translation", model.getPosition(), (1, 2, 3))
     check_raises("setPosition format", TypeError, None, model.setPosition, (1, 2))
+    for bad in ((0, 0, 0, 0), (float("nan"), 0, 0, 1), (1e30, 1e30, 0, 0)):
+        check_raises("setRotation %r" % (bad,), ValueError,
+                     "setRotation: the rotation must be a finite, non-zero quaternion", model.setRotation, bad)
+    check_raises("setPosition NaN", ValueError, "setPosition: the position must be finite",
+                 model.setPosition, (float("nan"), 0, 0))
+    check_raises("setPosition infinite", ValueError, "setPosition: the position must be finite",
+                 model.setPosition, (float("inf"), 0, 0))
+    near3("refused calls leave the node", model.getPosition(), (1, 2, 3))
     check_eq("setVisible", model.setVisible(0), None)
     check_eq("setVisible again", model.setVisible(1), None)
     check_raises("bindAnimation of a ModelData", TypeError, "Expected scene node data not 'scene.ModelData'.",
