@@ -119,7 +119,7 @@ void DrawPart(CDxDevice& device, SDxPart& part, const CDxCamera& camera, const D
 
     ++g_statEffectBegins;
     unsigned passes = 0;
-    if (!effect->Begin(&passes, 0))
+    if (!effect->Begin(&passes, 0, device.GetGpu()->RenderState()))
         return;
     if (!(geometry.GetFlags() & Gr::GR_GEOM_INSTANCED))
         DrawPlain(*effect, passes, geometry, indexOffset);
@@ -190,7 +190,7 @@ int DrawQuadWith(CDxDevice& device, Gr::IMaterial* material, Gr::ICamera* camera
 
     ++g_statEffectBegins;
     unsigned passes = 0;
-    if (!effect->Begin(&passes, 0))
+    if (!effect->Begin(&passes, 0, gpu->RenderState()))
         return 0;
     for (unsigned pass = 0; pass < passes; ++pass) {
         effect->BeginPass(pass);

@@ -417,6 +417,51 @@ technique plain { pass P0 { CullMode = None; ZEnable = false;
     device.OverrideCaps(caps);
 }
 
+// A material's pass states last only while its effect is begun: the state the
+// caller had set on the device comes back at End.
+TEST(Dx9Scene, CallersStateIsRestoredAfterTheMaterial)
+{
+    SScene scene;
+    Gpu::CDevice& gpu = *scene.device.GetGpu();
+    Gpu::SRenderState outside;
+    outside.cull = Gpu::ECull::Cw;
+    outside.blendEnable = true;
+    outside.srcBlend = Gpu::EBlend::One;
+    outside.destBlend = Gpu::EBlend::One;
+    gpu.SetRenderState(outside);
+    auto geometry = Quad(scene.device, -0.5f, -0.5f, 0.5f, 0.5f);
+    auto material = Material(scene.device, "{1, 0, 0, 1}");  // its pass sets CullMode = None, ZEnable = false
+    auto model = Model(geometry.Get(), material.Get());
+    scene.area->Add(model.Get());
+    scene.Draw();
+    EXPECT_EQ(scene.Pixel(32, 32), kRed);
+    EXPECT_TRUE(gpu.RenderState() == outside);
+    auto quadMaterial = Material(scene.device, "{0, 1, 0, 1}");
+    Dx9::DrawQuadWith(scene.device, quadMaterial.Get(), scene.camera.Get());
+    EXPECT_TRUE(gpu.RenderState() == outside);
+    gpu.SetRenderState(Gpu::SRenderState());
+}
+
+// Text blends over what is there, then puts the state back: a half-transparent
+// red drawn next replaces the pixels (text included) instead of blending.
+TEST(Dx9Scene, PassesAfterTextAreNotBlended)
+{
+    SScene scene;
+    Gpu::CDevice& gpu = *scene.device.GetGpu();
+    ASSERT_TRUE(gpu.RenderState() == Gpu::SRenderState());
+    EXPECT_GT(scene.device.DrawText(0.25f, 0.75f, 0xFFFFFFFF, "%s", "WWW"), 0.0f);
+    const std::vector<uint32_t> text = ReadTarget(scene.device);
+    ASSERT_GT(std::count_if(text.begin(), text.end(), [](uint32_t p) { return p != kBlack; }), 10);
+    EXPECT_TRUE(gpu.RenderState() == Gpu::SRenderState());
+    auto geometry = Quad(scene.device, -1, -1, 1, 1);
+    auto material = Material(scene.device, "{1, 0, 0, 0.5}");
+    auto model = Model(geometry.Get(), material.Get());
+    scene.area->Add(model.Get());
+    scene.Draw();
+    const std::vector<uint32_t> pixels = ReadTarget(scene.device);
+    EXPECT_EQ(std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) { return (p & 0xFFFFFF) != 0xFF0000; }), 0);
+}
+
 TEST(Dx9Scene, DrawQuadWithAndWithoutCamera)
 {
     const char* text = R"(

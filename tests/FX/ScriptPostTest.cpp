@@ -9,6 +9,7 @@
 #include "Demo/Demo.h"
 #include "FX/FxScript.h"
 #include "FX/Post.h"
+#include "Platform/Gpu/Device.h"
 #include "PostFixture.h"
 #include "PostFormulas.h"
 #include "support/TestSupport.h"
@@ -132,6 +133,29 @@ TEST_F(ScriptPost, EveryOperationFollowsItsFormula)
         SCOPED_TRACE(c.statement);
         RunStep(c.statement);
         EXPECT_LE(MaxStepDifference(Read(c.surface), Compute(c.width, c.height, c.formula)), c.tolerance);
+    }
+}
+
+// Passes begin from the state outside the effects: neither a script quad of an
+// additive material nor a blending post operation leaves its blending behind
+// for the copy drawn next, which must give the source exactly.
+TEST_F(ScriptPost, PassesAfterQuadsAndBlendingOperationsAreNotBlended)
+{
+    WriteFile(m_temp / "additive.fx", R"(
+float4 VS(float3 p : POSITION) : POSITION { return float4(2.0 * p.x - 1.0, 1.0 - 2.0 * p.y, 0.0, 1.0); }
+float4 PS() : COLOR0 { return float4(0.25, 0.25, 0.25, 0.25); }
+technique regular { pass P0 { CullMode = None; ZEnable = false; AlphaBlendEnable = true; SrcBlend = One; DestBlend = One;
+    VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 PS(); } }
+)");
+    const std::string additive = "ADDITIVE = r'" + (m_temp / "additive.fx").string() + "'";
+    ASSERT_EQ(PyRun_SimpleString(additive.c_str()), 0);
+    const Gpu::CDevice& gpu = *Device().GetGpu();
+    for (const char* before : {"render.drawQuad(0, 0, 1, 1, render.Material(ADDITIVE))", "render.postAdd(3, 4, 0.6)",
+                               "render.postAddSmooth(3, 4, 0.8)", "render.postMod2x(3, 4, 0.7)"}) {
+        SCOPED_TRACE(before);
+        RunStep(std::string(before) + "; render.postCopy(3, 4)");
+        EXPECT_EQ(MaxStepDifference(Read(POST_SURFACE_RT_SCREEN_B), source), 0);
+        EXPECT_TRUE(gpu.RenderState() == Gpu::SRenderState());
     }
 }
 

@@ -100,6 +100,8 @@ public:
 
     // Pipeline state.
     void SetRenderState(const SRenderState& state);
+    // The state in force (handed to an effect's Begin, so End puts it back).
+    const SRenderState& RenderState() const { return m_renderState; }
     void SetProgram(CProgram* program);
     void SetTexture(int unit, const CTexture* texture);
     void SetSamplerState(int unit, const SSamplerState& state);

@@ -219,6 +219,9 @@ void CFont::Draw(const std::string& text, const SRect& rect, EAlign align, uint3
         return;
     const float size[4] = {static_cast<float>(m_device.TargetWidth()), static_cast<float>(m_device.TargetHeight()), 0, 0};
     m_program->SetFloats(*m_program->FindConstant("TargetSize"), 0, size, 1);
+    // Text blends over whatever is there; the state in force comes back
+    // afterwards, so the passes drawn next do not inherit the blending.
+    const SRenderState outside = m_device.RenderState();
     SRenderState state;
     state.cull = ECull::None;
     state.zEnable = false;
@@ -233,6 +236,7 @@ void CFont::Draw(const std::string& text, const SRect& rect, EAlign align, uint3
     m_device.SetVertexLayout(m_layout.get());
     m_device.SetVertexBuffer(0, m_vertices.get(), 0, kFloatsPerVertex * sizeof(float));
     m_device.Draw(EPrimitive::TriangleList, 0, static_cast<unsigned>(m_scratch.size() / (kFloatsPerVertex * 3)));
+    m_device.SetRenderState(outside);
 }
 
 } // namespace Gpu

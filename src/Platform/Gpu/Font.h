@@ -28,7 +28,8 @@ public:
     CFont& operator=(const CFont&) = delete;
 
     // Draws one line in the rectangle (left or right aligned, top aligned).
-    // Changes the device's program, texture unit 0, vertex input and pass state.
+    // Changes the device's program, texture unit 0 and vertex input; the pass
+    // state in force is put back afterwards.
     void Draw(const std::string& text, const SRect& rect, EAlign align, uint32_t argb);
     int TextWidth(const std::string& text) const;
     int LineHeight() const { return m_cellHeight; }
