@@ -39,17 +39,10 @@ function(showrunner_test name)
   target_link_libraries(${name} PRIVATE showrunner_testsupport ${ARG_LIBS} GTest::gtest GTest::gmock)
   # NO_PRETTY_VALUES: CTest names are the test names (with the suites' name
   # generators), without "# GetParam() = <bytes>" dumps of the parameters.
-  set(extra)
-  if(name STREQUAL "test_fx")
-    # The scene-effect draws need llvmpipe on the calling thread from the very
-    # start (LeakSanitizer's tracer crashed at exit on its worker threads);
-    # the GPU tests, by contrast, must have it set only once they run.
-    set(extra PROPERTIES ENVIRONMENT LP_NUM_THREADS=0)
-  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     DISCOVERY_TIMEOUT 60
-    NO_PRETTY_VALUES ${extra})
+    NO_PRETTY_VALUES)
 endfunction()
 
 # showrunner_bench(NAME SOURCES file... [LIBS lib...])

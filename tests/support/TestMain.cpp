@@ -39,9 +39,12 @@ int main(int argc, char** argv)
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     // Set before Mesa is loaded below, which reads them early.
-    // llvmpipe renders on the calling thread: with its worker threads alive at
-    // exit, LeakSanitizer's tracer (GCC 12) crashed reading their thread-local
-    // storage in some GL test programs, after every test had passed.
+    // llvmpipe renders on the calling thread, in every test program alike.
+    // LeakSanitizer's tracer (GCC 12) used to crash at exit reading the
+    // thread-local storage of llvmpipe's worker threads; the likelier cause was
+    // the modules SDL unloaded under them, which the dlopen calls below now keep
+    // (with them, the GPU and scene-effect tests also pass with two worker
+    // threads). Setting this is kept as the cheap half of that fix.
     setenv("LP_NUM_THREADS", "0", 0);
     const char* driver = "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so";
     for (const char* library : {driver, "libEGL_mesa.so.0"})
