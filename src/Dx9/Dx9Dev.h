@@ -144,7 +144,8 @@ private:
     void UpdateViewport();
     void DrawStatistics();
     float DrawTextLine(float x, float y, uint32_t argb, const std::string& text);
-    bool AppendDynamic(Gpu::CBuffer* buffer, size_t* writeOffset, const void* data, size_t bytes, uint32_t* offset);
+    bool AppendDynamic(Gpu::CBuffer* buffer, size_t* writeOffset, const void* data, size_t bytes, size_t alignment,
+                       uint32_t* offset);
     Gr::ITexture* LogLoadFailure(Gr::ITexture* texture, const char* format, const std::string& path);
 
     static CDxDevice* s_instance;

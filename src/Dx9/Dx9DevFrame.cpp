@@ -112,12 +112,17 @@ float CDxDevice::DrawTextLine(float x, float y, uint32_t argb, const std::string
 
 // ---------------------------------------------------------------- dynamic buffers
 
-bool CDxDevice::AppendDynamic(Gpu::CBuffer* buffer, size_t* writeOffset, const void* data, size_t bytes, uint32_t* offset)
+// Writes start at a multiple of `alignment`: vertices at a whole number of
+// vertices, which the GPU device draws as a base vertex without moving its
+// attribute pointers.
+bool CDxDevice::AppendDynamic(Gpu::CBuffer* buffer, size_t* writeOffset, const void* data, size_t bytes,
+                              size_t alignment, uint32_t* offset)
 {
-    if (!buffer || bytes > buffer->Size())
+    if (!buffer || bytes > buffer->Size() || !alignment)
         return false;
     Gpu::EWrite mode = Gpu::EWrite::NoOverwrite;
-    if (*writeOffset + bytes > buffer->Size()) {
+    *writeOffset = (*writeOffset + alignment - 1) / alignment * alignment;
+    if (*writeOffset > buffer->Size() || bytes > buffer->Size() - *writeOffset) {
         *writeOffset = 0;
         mode = Gpu::EWrite::Discard;
     }
@@ -130,7 +135,7 @@ bool CDxDevice::AppendDynamic(Gpu::CBuffer* buffer, size_t* writeOffset, const v
 
 bool CDxDevice::AppendVertices(const void* data, size_t bytes, unsigned stride, uint32_t* offset)
 {
-    if (!AppendDynamic(m_dynamicVertices.get(), &m_vertexOffset, data, bytes, offset))
+    if (!AppendDynamic(m_dynamicVertices.get(), &m_vertexOffset, data, bytes, stride ? stride : 1, offset))
         return false;
     m_gpu->SetVertexBuffer(0, m_dynamicVertices.get(), *offset, stride);
     return true;
@@ -138,7 +143,7 @@ bool CDxDevice::AppendVertices(const void* data, size_t bytes, unsigned stride, 
 
 bool CDxDevice::AppendIndices(const void* data, size_t bytes, uint32_t* offset)
 {
-    if (!AppendDynamic(m_dynamicIndices.get(), &m_indexOffset, data, bytes, offset))
+    if (!AppendDynamic(m_dynamicIndices.get(), &m_indexOffset, data, bytes, sizeof(uint16_t), offset))
         return false;
     m_gpu->SetIndexBuffer(m_dynamicIndices.get());
     return true;
@@ -146,7 +151,7 @@ bool CDxDevice::AppendIndices(const void* data, size_t bytes, uint32_t* offset)
 
 bool CDxDevice::AppendInstances(const void* data, size_t bytes, unsigned stride, uint32_t* offset)
 {
-    if (!AppendDynamic(m_dynamicInstances.get(), &m_instanceOffset, data, bytes, offset))
+    if (!AppendDynamic(m_dynamicInstances.get(), &m_instanceOffset, data, bytes, stride ? stride : 1, offset))
         return false;
     m_gpu->SetVertexBuffer(1, m_dynamicInstances.get(), *offset, stride);
     return true;

@@ -147,6 +147,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, Dx9Draw,
                                          SDrawCase{"dynamic_indexed", Gr::GR_GEOM_DYNAMIC, true}),
                          [](const testing::TestParamInfo<SDrawCase>& info) { return std::string(info.param.name); });
 
+// Vertices are appended at whole vertices of their own stride (the device
+// draws the offset as a base vertex); indices at whole indices.
+TEST(Dx9Geometry, AppendsStartAtWholeElements)
+{
+    Dx9::CDxDevice& device = Device();
+    ASSERT_TRUE(device.BeginFrameIfNeeded());
+    const uint8_t bytes[40] = {};
+    uint32_t offset = 0;
+    ASSERT_TRUE(device.AppendVertices(bytes, 10, 12, &offset));
+    ASSERT_TRUE(device.AppendVertices(bytes, 20, 20, &offset));
+    EXPECT_EQ(offset % 20, 0u);
+    const uint32_t after = offset + 20;
+    ASSERT_TRUE(device.AppendVertices(bytes, 12, 12, &offset));
+    EXPECT_EQ(offset, (after + 11) / 12 * 12);
+    ASSERT_TRUE(device.AppendIndices(bytes, 6, &offset));
+    ASSERT_TRUE(device.AppendIndices(bytes, 4, &offset));
+    EXPECT_EQ(offset % 2, 0u);
+    device.EndFrame();
+}
+
 // Appends that do not fit start again at offset 0, and what is drawn from
 // there is the new data.
 TEST(Dx9Geometry, DynamicBufferWraps)

@@ -8,6 +8,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 
 namespace Gpu {
@@ -298,13 +299,18 @@ void CDevice::ApplyScissor()
               std::max(m_scissor.bottom - m_scissor.top, 0));
 }
 
+// Scenes set their planes at every draw of a scene: only a change is sent to the programs.
 void CDevice::SetClipPlanes(int count, const float (*planes)[4])
 {
     m_clipPlaneCount = std::clamp(count, 0, kMaxClipPlanes);
+    float wanted[kMaxClipPlanes][4];
     for (int i = 0; i < kMaxClipPlanes; ++i)
         for (int c = 0; c < 4; ++c)
-            m_clipPlanes[i][c] = i < m_clipPlaneCount ? planes[i][c] : 0.0f;
-    ++m_clipPlaneSerial;
+            wanted[i][c] = i < m_clipPlaneCount ? planes[i][c] : 0.0f;
+    if (std::memcmp(wanted, m_clipPlanes, sizeof wanted) != 0) {
+        std::memcpy(m_clipPlanes, wanted, sizeof wanted);
+        ++m_clipPlaneSerial;
+    }
     ApplyClipEnables();
 }
 

@@ -141,6 +141,7 @@ private:
     void BindFramebuffer(unsigned framebuffer);
     void ApplyViewport();
     void ApplyVertexInput();
+    unsigned BaseVertex() const;
     void ApplyProgramUniforms();
     void RefreshSampledLevels();
     void ApplyClipEnables();
@@ -192,7 +193,12 @@ private:
     const CVertexLayout* m_layout = nullptr;
     SStream m_streams[kMaxStreams];
     const CBuffer* m_indexBuffer = nullptr;
-    bool m_vertexInputDirty = true;
+    bool m_vertexInputDirty = true;  // forces the attribute pointers to be specified again
+    // What the attribute pointers were last specified with (stream 0's offset
+    // less the base vertex), and the base vertex the draws add.
+    const CVertexLayout* m_appliedLayout = nullptr;
+    SStream m_appliedStreams[kMaxStreams];
+    unsigned m_baseVertex = 0;
     uint32_t m_enabledAttributes = 0;
 
     float m_clipPlanes[kMaxClipPlanes][4] = {};

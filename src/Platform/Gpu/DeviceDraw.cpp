@@ -5,6 +5,8 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
+
 namespace Gpu {
 
 namespace {
@@ -179,6 +181,8 @@ void CDevice::SetProgram(CProgram* program)
     glUseProgram(program ? program->Handle() : 0);
     if (program && program->BlockBuffer())
         glBindBufferBase(GL_UNIFORM_BUFFER, 0, program->BlockBuffer());
+    if (program && program->FragmentBlockBuffer())
+        glBindBufferBase(GL_UNIFORM_BUFFER, 1, program->FragmentBlockBuffer());
 }
 
 void CDevice::SetTexture(int unit, const CTexture* texture)
@@ -271,17 +275,45 @@ void CDevice::SetIndexBuffer(const CBuffer* buffer)
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer ? buffer->Handle() : 0);
 }
 
+// Stream 0's offset in whole vertices, drawn as a base vertex: moving the
+// attribute pointers for every offset (as appends to the dynamic buffers do)
+// makes llvmpipe revalidate and copy its whole fragment state at each draw.
+// Instance data ignores the base vertex; a second per-vertex stream would
+// need the same shift, so it keeps the offsets in the pointers.
+unsigned CDevice::BaseVertex() const
+{
+    const SStream& first = m_streams[0];
+    if (!first.buffer || !first.stride || first.divisor)
+        return 0;
+    for (int stream = 1; stream < kMaxStreams; ++stream)
+        if (m_streams[stream].buffer && !m_streams[stream].divisor)
+            return 0;
+    return static_cast<unsigned>(first.offset / first.stride);
+}
+
 void CDevice::ApplyVertexInput()
 {
-    if (!m_vertexInputDirty)
+    m_baseVertex = BaseVertex();
+    SStream applied[kMaxStreams];
+    std::copy(std::begin(m_streams), std::end(m_streams), applied);
+    applied[0].offset -= static_cast<size_t>(m_baseVertex) * applied[0].stride;
+    const bool same = m_layout == m_appliedLayout &&
+                      std::equal(std::begin(applied), std::end(applied), std::begin(m_appliedStreams),
+                                 [](const SStream& a, const SStream& b) {
+                                     return a.buffer == b.buffer && a.offset == b.offset && a.stride == b.stride &&
+                                            a.divisor == b.divisor;
+                                 });
+    if (!m_vertexInputDirty && same)
         return;
     m_vertexInputDirty = false;
+    m_appliedLayout = m_layout;
+    std::copy(std::begin(applied), std::end(applied), m_appliedStreams);
     uint32_t fed = 0;
     if (m_layout) {
         const auto& elements = m_layout->Elements();
         for (size_t i = 0; i < elements.size(); ++i) {
             const int location = m_layout->Location(i);
-            const SStream& stream = m_streams[elements[i].stream < kMaxStreams ? elements[i].stream : 0];
+            const SStream& stream = applied[elements[i].stream < kMaxStreams ? elements[i].stream : 0];
             if (location < 0 || !stream.buffer)
                 continue;
             const SGlVertexType type = GlVertexType(elements[i].type);
@@ -344,11 +376,12 @@ void CDevice::Draw(EPrimitive primitive, unsigned startVertex, unsigned primitiv
     ApplyVertexInput();
     ApplyProgramUniforms();
     RefreshSampledLevels();
+    const auto first = static_cast<GLint>(startVertex + m_baseVertex);
     if (instances == 1)
-        glDrawArrays(GlPrimitive(primitive), static_cast<GLint>(startVertex), VertexCount(primitive, primitiveCount));
+        glDrawArrays(GlPrimitive(primitive), first, VertexCount(primitive, primitiveCount));
     else
-        glDrawArraysInstanced(GlPrimitive(primitive), static_cast<GLint>(startVertex),
-                              VertexCount(primitive, primitiveCount), static_cast<GLsizei>(instances));
+        glDrawArraysInstanced(GlPrimitive(primitive), first, VertexCount(primitive, primitiveCount),
+                              static_cast<GLsizei>(instances));
 }
 
 void CDevice::DrawIndexed(EPrimitive primitive, unsigned startIndex, unsigned primitiveCount, unsigned instances)
@@ -361,11 +394,12 @@ void CDevice::DrawIndexed(EPrimitive primitive, unsigned startIndex, unsigned pr
     const bool wide = m_indexBuffer->Kind() == EBufferKind::Index32;
     const auto* start = reinterpret_cast<const void*>(static_cast<size_t>(startIndex) * (wide ? 4 : 2));
     const GLenum type = wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+    const auto base = static_cast<GLint>(m_baseVertex);
     if (instances == 1)
-        glDrawElements(GlPrimitive(primitive), VertexCount(primitive, primitiveCount), type, start);
+        glDrawElementsBaseVertex(GlPrimitive(primitive), VertexCount(primitive, primitiveCount), type, start, base);
     else
-        glDrawElementsInstanced(GlPrimitive(primitive), VertexCount(primitive, primitiveCount), type, start,
-                                static_cast<GLsizei>(instances));
+        glDrawElementsInstancedBaseVertex(GlPrimitive(primitive), VertexCount(primitive, primitiveCount), type, start,
+                                          static_cast<GLsizei>(instances), base);
 }
 
 } // namespace Gpu

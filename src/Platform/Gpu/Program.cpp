@@ -4,8 +4,10 @@
 
 #include <epoxy/gl.h>
 
+#include <cctype>
 #include <cstring>
 #include <regex>
+#include <set>
 
 #include "Platform/Gpu/Device.h"
 
@@ -119,6 +121,85 @@ std::string PlainMemberName(std::string name, const std::string& blockName)
     return name;
 }
 
+constexpr const char* kFragmentBlock = "sr_FragmentBlock";
+
+// Calls visit(begin, end) for each identifier of the text until it returns false
+// (numbers, with their suffixes and exponents, are skipped).
+template <class F>
+void ForEachIdentifier(const std::string& text, F visit)
+{
+    const auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    size_t i = 0;
+    while (i < text.size()) {
+        if (!word(text[i])) {
+            ++i;
+            continue;
+        }
+        size_t end = i + 1;
+        while (end < text.size() && word(text[end]))
+            ++end;
+        if (!std::isdigit(static_cast<unsigned char>(text[i])) && !visit(i, end))
+            return;
+        i = end;
+    }
+}
+
+// Where NAME of the first `uniform NAME` stands in the source; npos when nowhere.
+size_t BlockNameAt(const std::string& text, const std::string& blockName)
+{
+    size_t found = std::string::npos, uniformEnd = std::string::npos;
+    ForEachIdentifier(text, [&](size_t begin, size_t end) {
+        const std::string_view word(text.data() + begin, end - begin);
+        if (uniformEnd != std::string::npos && word == blockName &&
+            text.find_first_not_of(" \t\r\n", uniformEnd) == begin) {
+            found = begin;
+            return false;
+        }
+        uniformEnd = word == "uniform" ? end : std::string::npos;
+        return true;
+    });
+    return found;
+}
+
+// The fragment source with its copy of the block renamed to kFragmentBlock,
+// or empty when the two stages do not both declare the block.
+std::string FragmentWithOwnBlock(const SProgramSource& source)
+{
+    if (source.blockName.empty() || BlockNameAt(source.vertex, source.blockName) == std::string::npos)
+        return {};
+    const size_t at = BlockNameAt(source.fragment, source.blockName);
+    if (at == std::string::npos)
+        return {};
+    return std::string(source.fragment).replace(at, source.blockName.size(), kFragmentBlock);
+}
+
+// Every identifier of the fragment source outside the block's own declaration
+// (its braces): a member the stage reads is named there. Null when the source
+// could build names with the preprocessor, which hides what it reads.
+std::unique_ptr<std::set<std::string>> NamesOutsideBlock(const std::string& fragment)
+{
+    if (fragment.find("#define") != std::string::npos || fragment.find("##") != std::string::npos)
+        return nullptr;
+    std::string text = fragment;
+    const size_t at = BlockNameAt(text, kFragmentBlock);
+    const size_t open = at == std::string::npos ? at : text.find('{', at);
+    const size_t close = open == std::string::npos ? open : text.find('}', open);
+    if (close != std::string::npos)
+        text.erase(open, close - open + 1);
+    auto names = std::make_unique<std::set<std::string>>();
+    ForEachIdentifier(text, [&](size_t begin, size_t end) {
+        names->insert(text.substr(begin, end - begin));
+        return true;
+    });
+    return names;
+}
+
+// "Light.Colour" and "Lights[0].Colour" are read through "Light" and "Lights".
+std::string RootName(const std::string& member)
+{
+    return member.substr(0, member.find_first_of(".["));
+}
+
 } // namespace
 
 int AttributeLocation(EUsage usage, unsigned usageIndex)
@@ -155,9 +236,25 @@ std::string AppendVertexEpilogue(std::string_view vertexSource, bool emulateDept
 std::unique_ptr<CProgram> CProgram::Create(CDevice& device, const SProgramSource& source,
                                            std::string* errors)
 {
+    // First with the fragment stage's own copy of the block; where that does
+    // not link, or lays the block out otherwise, the stages share it.
+    const std::string ownBlock = FragmentWithOwnBlock(source);
+    if (!ownBlock.empty()) {
+        std::unique_ptr<CProgram> program = Build(device, source, ownBlock, nullptr);
+        if (program && program->SplitFragmentBlock(ownBlock))
+            return program;
+    }
+    return Build(device, source, source.fragment, errors);
+}
+
+std::unique_ptr<CProgram> CProgram::Build(CDevice& device, const SProgramSource& source, const std::string& fragment,
+                                          std::string* errors)
+{
     std::unique_ptr<CProgram> program(new CProgram());
     program->m_device = &device;
-    if (!program->Link(source, !device.Caps().clipControl, errors))
+    SProgramSource linked = source;
+    linked.fragment = fragment;
+    if (!program->Link(linked, !device.Caps().clipControl, errors))
         return nullptr;
     program->ReflectBlock(source.blockName);
     program->ReflectSamplers();
@@ -170,6 +267,8 @@ CProgram::~CProgram()
     m_device->ForgetProgram(this);
     if (m_blockBuffer)
         glDeleteBuffers(1, &m_blockBuffer);
+    if (m_fragmentBlockBuffer)
+        glDeleteBuffers(1, &m_fragmentBlockBuffer);
     if (m_program)
         glDeleteProgram(m_program);
 }
@@ -212,19 +311,9 @@ bool CProgram::Link(const SProgramSource& source, bool emulateDepthRange, std::s
     return true;
 }
 
-void CProgram::ReflectBlock(const std::string& blockName)
+std::vector<SConstant> CProgram::ReflectMembers(unsigned blockIndex, const std::string& blockName) const
 {
-    const GLuint blockIndex = glGetUniformBlockIndex(m_program, blockName.c_str());
-    if (blockIndex == GL_INVALID_INDEX)
-        return;
-    glUniformBlockBinding(m_program, blockIndex, 0);
-    GLint blockSize = 0;
-    glGetActiveUniformBlockiv(m_program, blockIndex, GL_UNIFORM_BLOCK_DATA_SIZE, &blockSize);
-    m_block.assign(static_cast<size_t>(blockSize), 0);
-    glGenBuffers(1, &m_blockBuffer);
-    glBindBuffer(GL_UNIFORM_BUFFER, m_blockBuffer);
-    glBufferData(GL_UNIFORM_BUFFER, blockSize, m_block.data(), GL_DYNAMIC_DRAW);
-
+    std::vector<SConstant> members;
     GLint count = 0;
     glGetProgramiv(m_program, GL_ACTIVE_UNIFORMS, &count);
     for (GLuint index = 0; index < static_cast<GLuint>(count); ++index) {
@@ -249,8 +338,53 @@ void CProgram::ReflectBlock(const std::string& blockName)
         constant.matrixStride = static_cast<uint32_t>(values[3]);
         constant.rowMajor = values[4] != 0;
         constant.arraySize = static_cast<uint32_t>(values[6] > 0 ? values[6] : 1);
-        m_constants.push_back(std::move(constant));
+        members.push_back(std::move(constant));
     }
+    return members;
+}
+
+void CProgram::ReflectBlock(const std::string& blockName)
+{
+    const GLuint blockIndex = glGetUniformBlockIndex(m_program, blockName.c_str());
+    if (blockIndex == GL_INVALID_INDEX)
+        return;
+    glUniformBlockBinding(m_program, blockIndex, 0);
+    GLint blockSize = 0;
+    glGetActiveUniformBlockiv(m_program, blockIndex, GL_UNIFORM_BLOCK_DATA_SIZE, &blockSize);
+    m_block.assign(static_cast<size_t>(blockSize), 0);
+    glGenBuffers(1, &m_blockBuffer);
+    glBindBuffer(GL_UNIFORM_BUFFER, m_blockBuffer);
+    glBufferData(GL_UNIFORM_BUFFER, blockSize, m_block.data(), GL_DYNAMIC_DRAW);
+    m_constants = ReflectMembers(blockIndex, blockName);
+}
+
+// The fragment stage's copy must hold the same members at the same places, so
+// that one CPU copy fills both buffers.
+bool CProgram::SplitFragmentBlock(const std::string& fragmentSource)
+{
+    const GLuint blockIndex = glGetUniformBlockIndex(m_program, kFragmentBlock);
+    if (blockIndex == GL_INVALID_INDEX || !m_blockBuffer)
+        return false;
+    GLint blockSize = 0;
+    glGetActiveUniformBlockiv(m_program, blockIndex, GL_UNIFORM_BLOCK_DATA_SIZE, &blockSize);
+    const std::vector<SConstant> members = ReflectMembers(blockIndex, kFragmentBlock);
+    if (static_cast<size_t>(blockSize) != m_block.size() || members.size() != m_constants.size())
+        return false;
+    for (const SConstant& member : members) {
+        const SConstant* twin = FindConstant(member.name);
+        if (!twin || twin->base != member.base || twin->columns != member.columns || twin->rows != member.rows ||
+            twin->rowMajor != member.rowMajor || twin->offset != member.offset || twin->arraySize != member.arraySize ||
+            twin->arrayStride != member.arrayStride || twin->matrixStride != member.matrixStride)
+            return false;
+    }
+    glUniformBlockBinding(m_program, blockIndex, 1);
+    glGenBuffers(1, &m_fragmentBlockBuffer);
+    glBindBuffer(GL_UNIFORM_BUFFER, m_fragmentBlockBuffer);
+    glBufferData(GL_UNIFORM_BUFFER, blockSize, m_block.data(), GL_DYNAMIC_DRAW);
+    const auto names = NamesOutsideBlock(fragmentSource);
+    for (SConstant& constant : m_constants)
+        constant.fragmentReads = !names || names->count(RootName(constant.name)) != 0;
+    return true;
 }
 
 void CProgram::ReflectSamplers()
@@ -302,20 +436,33 @@ uint8_t* CProgram::ElementAddress(const SConstant& constant, uint32_t element, u
 
 namespace {
 
-// One scalar stored as the member's base type wants it (bools as 0/1).
+// One scalar as the member's base type wants it (bools as 0/1), in 4 bytes.
 template <class T>
-void StoreScalar(EBaseType base, T value, uint8_t* target)
+uint32_t ScalarBits(EBaseType base, T value)
 {
+    uint32_t bits = 0;
     if (base == EBaseType::Float) {
         const auto converted = static_cast<float>(value);
-        std::memcpy(target, &converted, 4);
+        std::memcpy(&bits, &converted, 4);
     } else {
         const int32_t converted = base == EBaseType::Bool ? (value != T(0)) : static_cast<int32_t>(value);
-        std::memcpy(target, &converted, 4);
+        std::memcpy(&bits, &converted, 4);
     }
+    return bits;
 }
 
 } // namespace
+
+// Only a change marks the block for upload (effects write every parameter at
+// each commit); the fragment stage's copy only for members it reads.
+void CProgram::Store(const SConstant& constant, uint8_t* target, const void* value, size_t bytes)
+{
+    if (std::memcmp(target, value, bytes) == 0)
+        return;
+    std::memcpy(target, value, bytes);
+    m_blockDirty = true;
+    m_fragmentBlockDirty = m_fragmentBlockDirty || constant.fragmentReads;
+}
 
 template <class T>
 void CProgram::StoreElements(const SConstant& constant, uint32_t firstElement, const T* values, uint32_t elementCount)
@@ -326,10 +473,11 @@ void CProgram::StoreElements(const SConstant& constant, uint32_t firstElement, c
         uint8_t* target = ElementAddress(constant, firstElement + i, constant.rows * 4u);
         if (!target)
             break;
+        uint32_t bits[4] = {};
         for (uint32_t c = 0; c < constant.rows; ++c)
-            StoreScalar(constant.base, values[i * constant.rows + c], target + c * 4);
+            bits[c] = ScalarBits(constant.base, values[i * constant.rows + c]);
+        Store(constant, target, bits, constant.rows * 4u);
     }
-    m_blockDirty = true;
 }
 
 void CProgram::SetFloats(const SConstant& constant, uint32_t firstElement, const float* values,
@@ -356,19 +504,22 @@ void CProgram::SetMatrix(const SConstant& constant, uint32_t element, const floa
         for (uint32_t c = 0; c < constant.columns; ++c) {
             const float value = d3dMatrix[c * 4 + r];
             const size_t at = constant.rowMajor ? r * constant.matrixStride + c * 4 : c * constant.matrixStride + r * 4;
-            std::memcpy(base + at, &value, 4);
+            Store(constant, base + at, &value, 4);
         }
     }
-    m_blockDirty = true;
 }
 
 void CProgram::UploadBlockIfDirty()
 {
-    if (!m_blockDirty || !m_blockBuffer)
-        return;
-    glBindBuffer(GL_UNIFORM_BUFFER, m_blockBuffer);
-    glBufferSubData(GL_UNIFORM_BUFFER, 0, static_cast<GLsizeiptr>(m_block.size()), m_block.data());
-    m_blockDirty = false;
+    const auto upload = [this](unsigned buffer) {
+        glBindBuffer(GL_UNIFORM_BUFFER, buffer);
+        glBufferSubData(GL_UNIFORM_BUFFER, 0, static_cast<GLsizeiptr>(m_block.size()), m_block.data());
+    };
+    if (m_blockDirty && m_blockBuffer)
+        upload(m_blockBuffer);
+    if (m_fragmentBlockDirty && m_fragmentBlockBuffer)
+        upload(m_fragmentBlockBuffer);
+    m_blockDirty = m_fragmentBlockDirty = false;
 }
 
 } // namespace Gpu

@@ -40,6 +40,12 @@
 //       // + z = 2z - w when the driver lacks glClipControl (depth 0..1)
 //   }
 //
+// When both stages declare the block, the layer renames the fragment stage's
+// copy (sr_FragmentBlock, binding 1) and gives it a buffer of its own, which it
+// uploads only when a member that the fragment source names changes: llvmpipe
+// revalidates its whole fragment state whenever a buffer that stage reads is
+// written, so a world matrix written for each draw would cost that at each draw.
+//
 // The device fills sr_PixelShift and sr_ClipPlanes at each draw (Device.h); only
 // the planes enabled with CDevice::SetClipPlanes clip. Images are stored with
 // their top row first in every texture and target, so texture coordinate v = 0
@@ -116,6 +122,7 @@ struct SConstant {
     uint32_t arraySize = 1;    // elements (1 when not an array)
     uint32_t arrayStride = 0;  // bytes between elements (0 when not an array)
     uint32_t matrixStride = 0; // bytes between matrix columns (rows when rowMajor)
+    bool fragmentReads = true; // the fragment source may read it (its name appears there)
 };
 
 enum class ESamplerKind : uint8_t { Tex2D, Cube, Tex3D };
@@ -160,12 +167,15 @@ public:
     void SetMatrix(const SConstant& constant, uint32_t element, const float d3dMatrix[16]);
     // Raw access for callers that pack members themselves.
     uint8_t* BlockData() { return m_block.data(); }
-    void MarkBlockDirty() { m_blockDirty = true; }
+    void MarkBlockDirty() { m_blockDirty = m_fragmentBlockDirty = true; }
 
     // Used by the device.
     unsigned Handle() const { return m_program; }
     void UploadBlockIfDirty();
     unsigned BlockBuffer() const { return m_blockBuffer; }
+    // The fragment stage's own copy of the block (binding 1), or 0 when the
+    // stages share binding 0.
+    unsigned FragmentBlockBuffer() const { return m_fragmentBlockBuffer; }
     int PixelShiftLocation() const { return m_pixelShiftLocation; }
     int ClipPlanesLocation() const { return m_clipPlanesLocation; }
     // Last values the device sent, so it only sends changes.
@@ -174,8 +184,13 @@ public:
 
 private:
     CProgram() = default;
+    static std::unique_ptr<CProgram> Build(CDevice& device, const SProgramSource& source, const std::string& fragment,
+                                           std::string* errors);
     bool Link(const SProgramSource& source, bool emulateDepthRange, std::string* errors);
+    std::vector<SConstant> ReflectMembers(unsigned blockIndex, const std::string& blockName) const;
     void ReflectBlock(const std::string& blockName);
+    bool SplitFragmentBlock(const std::string& fragmentSource);
+    void Store(const SConstant& constant, uint8_t* target, const void* value, size_t bytes);
     void ReflectSamplers();
     uint8_t* ElementAddress(const SConstant& constant, uint32_t element, uint32_t bytes);
     template <class T>
@@ -184,12 +199,14 @@ private:
     CDevice* m_device = nullptr;
     unsigned m_program = 0;
     unsigned m_blockBuffer = 0;
+    unsigned m_fragmentBlockBuffer = 0;
     int m_pixelShiftLocation = -1;
     int m_clipPlanesLocation = -1;
     std::vector<SConstant> m_constants;
     std::vector<SSampler> m_samplers;
     std::vector<uint8_t> m_block;
     bool m_blockDirty = false;
+    bool m_fragmentBlockDirty = false;
 };
 
 // The vertex source with `void main()` renamed to sr_main and the layer's

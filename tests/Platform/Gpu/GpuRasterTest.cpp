@@ -182,6 +182,51 @@ INSTANTIATE_TEST_SUITE_P(Cases, GpuSolid, testing::ValuesIn(kSolidCases),
                              return name;
                          });
 
+// A vertex stream that starts past the buffer's start, by whole vertices (a
+// base vertex for the draw) or not, draws the same as one at offset 0:
+// indexed and not.
+TEST(GpuRaster, VertexStreamOffsets)
+{
+    Gpu::CDevice& device = Device();
+    auto program = GpuTest::SolidProgram();
+    const float red[4] = {1, 0, 0, 1};
+    program->SetFloats(*program->FindConstant("Color"), 0, red, 1);
+    device.SetProgram(program.get());
+    Gpu::CVertexLayout layout({{0, 0, Gpu::EDeclType::Float3, Gpu::EUsage::Position, 0}});
+    // The quad's four corners (a strip; indexed as two triangles), after junk
+    // that would draw nothing where it is read instead.
+    const float corners[12] = {-1, 1, 0, 1, 1, 0, -1, -1, 0, 1, -1, 0};
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    auto indexBuffer = Gpu::CBuffer::Create(device, Gpu::EBufferKind::Index16, sizeof indices, false);
+    std::memcpy(indexBuffer->Lock(), indices, sizeof indices);
+    indexBuffer->Unlock();
+    for (size_t offset : {size_t(0), size_t(36), size_t(40)}) {
+        std::vector<uint8_t> bytes(offset + sizeof corners, 0);
+        std::memcpy(bytes.data() + offset, corners, sizeof corners);
+        auto buffer = Gpu::CBuffer::Create(device, Gpu::EBufferKind::Vertex, bytes.size(), false);
+        std::memcpy(buffer->Lock(), bytes.data(), bytes.size());
+        buffer->Unlock();
+        for (bool indexed : {false, true}) {
+            device.Clear(Gpu::CLEAR_COLOR, kBlack, 1.0f, 0);
+            device.SetVertexLayout(&layout);
+            device.SetVertexBuffer(0, buffer.get(), offset, 12);
+            if (indexed) {
+                device.SetIndexBuffer(indexBuffer.get());
+                device.DrawIndexed(Gpu::EPrimitive::TriangleList, 0, 2);
+            } else {
+                device.Draw(Gpu::EPrimitive::TriangleStrip, 0, 2);
+            }
+            std::vector<uint8_t> pixels;
+            ASSERT_TRUE(device.ReadBackBuffer(pixels));
+            for (const auto& [x, y] : {std::pair{4, 4}, {60, 4}, {4, 60}, {60, 60}})
+                EXPECT_EQ(Pixel(pixels, 64, x, y), kRed) << "offset " << offset << (indexed ? " indexed" : "") << " at " << x
+                                                         << "," << y;
+        }
+    }
+    device.SetIndexBuffer(nullptr);
+    device.SetVertexLayout(nullptr);
+}
+
 // Clears touch the viewport only, and the scissor rectangle when it is on.
 TEST(GpuRaster, ClearHonoursViewportAndScissor)
 {

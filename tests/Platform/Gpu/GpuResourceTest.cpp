@@ -1,5 +1,6 @@
 // Programs (reflection, errors, the vertex epilogue), texture formats and
 // buffers of the GPU layer.
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -76,6 +77,101 @@ void main() { color = texture(Base, vec2(0.5)) + texture(Env, vec3(1.0)); }
     program->SetFloats(*scale, 2, values, 4);
     EXPECT_EQ(*reinterpret_cast<const float*>(program->BlockData() + scale->offset + 32), 1.0f);
 }
+
+const char kSharedVertex[] = R"(#version 330
+layout(std140) uniform _Global { layout(row_major) mat4 World; vec4 Color; } g;
+layout(location = 0) in vec4 pos;
+void main() { gl_Position = g.World * pos; }
+)";
+const char kColourFragment[] =
+    "#version 330\nlayout(std140) uniform _Global { layout(row_major) mat4 World; vec4 Color; } g;\n"
+    "out vec4 c;\nvoid main() { c = g.Color; }\n";
+
+// The fragment stage's bytes of the block, as its own buffer holds them.
+std::vector<uint8_t> FragmentBlockBytes(const Gpu::CProgram& program)
+{
+    std::vector<uint8_t> bytes(program.BlockSize());
+    glBindBuffer(GL_UNIFORM_BUFFER, program.FragmentBlockBuffer());
+    glGetBufferSubData(GL_UNIFORM_BUFFER, 0, static_cast<GLsizeiptr>(bytes.size()), bytes.data());
+    return bytes;
+}
+
+// A block both stages declare gets a fragment copy of its own, sent only when
+// a member that the fragment source names changes; the picture stays right.
+TEST(GpuProgram, FragmentStageHasItsOwnBlock)
+{
+    Gpu::CDevice& device = Device();
+    std::string errors;
+    auto program = Gpu::CProgram::Create(device, {kSharedVertex, kColourFragment, {}, "_Global"}, &errors);
+    ASSERT_TRUE(program) << errors;
+    ASSERT_NE(program->FragmentBlockBuffer(), 0u);
+    const Gpu::SConstant* world = program->FindConstant("World");
+    const Gpu::SConstant* color = program->FindConstant("Color");
+    ASSERT_TRUE(world && color);
+    EXPECT_FALSE(world->fragmentReads);
+    EXPECT_TRUE(color->fragmentReads);
+
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const float right[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1};  // left half moves off-screen
+    std::vector<uint8_t> pixels;
+    program->SetMatrix(*world, 0, identity);
+    program->SetFloats(*color, 0, red, 1);
+    device.SetProgram(program.get());
+    device.Clear(Gpu::CLEAR_COLOR, 0xFF000000, 1.0f, 0);
+    GpuTest::DrawFullQuad(device);
+    const std::vector<uint8_t> sent = FragmentBlockBytes(*program);
+    program->SetMatrix(*world, 0, right);
+    device.Clear(Gpu::CLEAR_COLOR, 0xFF000000, 1.0f, 0);
+    GpuTest::DrawFullQuad(device);
+    ASSERT_TRUE(device.ReadBackBuffer(pixels));
+    EXPECT_EQ(GpuTest::Pixel(pixels, 64, 8, 8), 0xFF000000u);
+    EXPECT_EQ(GpuTest::Pixel(pixels, 64, 56, 8), 0xFFFF0000u);
+    EXPECT_EQ(FragmentBlockBytes(*program), sent) << "a vertex-only member reached the fragment copy";
+
+    program->SetFloats(*color, 0, green, 1);
+    GpuTest::DrawFullQuad(device);
+    ASSERT_TRUE(device.ReadBackBuffer(pixels));
+    EXPECT_EQ(GpuTest::Pixel(pixels, 64, 56, 8), 0xFF00FF00u);
+    EXPECT_NE(FragmentBlockBytes(*program), sent);
+}
+
+struct SBlockCase {
+    const char* name;
+    const char* fragment;
+    bool ownBlock;       // a fragment copy of its own
+    bool worldRead;      // World counts as read by the fragment stage
+};
+
+
+// Where the fragment stage's reads cannot be told, every member counts as read;
+// where the fragment stage has no block, the stages cannot share one.
+const SBlockCase kBlockCases[] = {
+    {"names_one_member", kColourFragment, true, false},
+    {"names_both", "#version 330\nlayout(std140) uniform _Global { layout(row_major) mat4 World; vec4 Color; } g;\n"
+                   "out vec4 c;\nvoid main() { c = g.Color * g.World[0].x; }\n", true, true},
+    {"preprocessor_names", "#version 330\n#define PICK(m) g.m\n"
+                           "layout(std140) uniform _Global { layout(row_major) mat4 World; vec4 Color; } g;\n"
+                           "out vec4 c;\nvoid main() { c = PICK(Color); }\n", true, true},
+    {"no_block", "#version 330\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n", false, true},
+};
+
+class GpuProgramBlock : public testing::TestWithParam<SBlockCase> {};
+
+TEST_P(GpuProgramBlock, CountsWhatTheFragmentStageReads)
+{
+    const SBlockCase& c = GetParam();
+    std::string errors;
+    auto program = Gpu::CProgram::Create(Device(), {kSharedVertex, c.fragment, {}, "_Global"}, &errors);
+    ASSERT_TRUE(program) << errors;
+    EXPECT_EQ(program->FragmentBlockBuffer() != 0, c.ownBlock);
+    const Gpu::SConstant* world = program->FindConstant("World");
+    ASSERT_TRUE(world);
+    EXPECT_EQ(world->fragmentReads, c.worldRead);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GpuProgramBlock, testing::ValuesIn(kBlockCases),
+                         [](const testing::TestParamInfo<SBlockCase>& info) { return std::string(info.param.name); });
 
 TEST(GpuProgram, ReportsCompileErrors)
 {
