@@ -2,8 +2,10 @@
 // PrepareForCamera of 1,000 spherical-harmonic-lit model nodes with the
 // rotation cache hit and missed; and a frame of a 1-million-triangle scene at
 // 1024 x 768 rendered through a camera node beside a bare OpenGL loop drawing
-// the same buffers with the same matrices (compare the two times: the goal
-// is a ratio of at most 1.10). Run with SDL_VIDEODRIVER=offscreen.
+// the same buffers with the same matrices and the same culling (compare the
+// two times: the goal is a ratio of at most 1.10; "lit" counts the pixels each
+// drew, which must agree). Both draw one frame before timing, so that
+// llvmpipe's shader compilation is not timed. Run with SDL_VIDEODRIVER=offscreen.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -298,6 +300,25 @@ SFrameWorld* FrameWorld()
     return world;
 }
 
+// Pixels of the back buffer that are not black.
+double LitPixels()
+{
+    std::vector<uint8_t> pixels;
+    Device()->GetGpu()->ReadBackBuffer(pixels);
+    size_t lit = 0;
+    for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+        lit += (pixels[i] | pixels[i + 1] | pixels[i + 2]) != 0;
+    return double(lit);
+}
+
+void DrawFrame(SFrameWorld& world)
+{
+    const uint32_t black = 0xFF000000;
+    Device()->ClearTarget(Gr::GR_CLEAR_COLOR | Gr::GR_CLEAR_DEPTH, &black);
+    RenderScene(*world.camera, *world.scene);
+    glFinish();
+}
+
 void BM_FrameMillionTriangles(benchmark::State& state)
 {
     SFrameWorld* world = FrameWorld();
@@ -305,12 +326,12 @@ void BM_FrameMillionTriangles(benchmark::State& state)
         state.SkipWithError("no graphics device");
         return;
     }
-    const uint32_t black = 0xFF000000;
+    DrawFrame(*world);
+    state.counters["lit"] = LitPixels();
+    Device()->EndFrame();
     const uint32_t triangles = Dx9::g_statTriangles;
     for (auto _ : state) {
-        Device()->ClearTarget(Gr::GR_CLEAR_COLOR | Gr::GR_CLEAR_DEPTH, &black);
-        RenderScene(*world->camera, *world->scene);
-        glFinish();
+        DrawFrame(*world);
         Device()->EndFrame();
     }
     state.counters["triangles"] = double(Dx9::g_statTriangles - triangles) / double(state.iterations());
@@ -330,10 +351,13 @@ void BM_BareGlMillionTriangles(benchmark::State& state)
     const uint32_t black = 0xFF000000;
     GLint deviceVertexArray = 0;
     double triangles = 0;
-    for (auto _ : state) {
+    // The models' effect draws without culling; so does this loop.
+    const auto frame = [&] {
         Device()->ClearTarget(Gr::GR_CLEAR_COLOR | Gr::GR_CLEAR_DEPTH, &black);
         Device()->BeginFrameIfNeeded();
         glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &deviceVertexArray);
+        const GLboolean culling = glIsEnabled(GL_CULL_FACE);
+        glDisable(GL_CULL_FACE);
         glBindVertexArray(world->vertexArray);
         glEnableVertexAttribArray(0);
         glUseProgram(world->bare->Handle());
@@ -352,8 +376,17 @@ void BM_BareGlMillionTriangles(benchmark::State& state)
             triangles += geometry->GetIndexCount() / 3;
         }
         glFinish();
+        if (culling)
+            glEnable(GL_CULL_FACE);
         glBindVertexArray(GLuint(deviceVertexArray));
         Device()->GetGpu()->RebindProgram();
+    };
+    frame();
+    state.counters["lit"] = LitPixels();
+    Device()->EndFrame();
+    triangles = 0;
+    for (auto _ : state) {
+        frame();
         Device()->EndFrame();
     }
     state.counters["triangles"] = triangles / double(state.iterations());
