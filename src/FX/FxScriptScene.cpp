@@ -229,9 +229,9 @@ PyModuleDef g_module = {PyModuleDef_HEAD_INIT, "scene", "Scene module.", -1, nul
 
 // ---------------------------------------------------------------- shared helpers
 
-bool ScriptSceneAddType(PyObject* module, PyType_Spec& spec, const char* attribute, PyTypeObject** slot)
+bool ScriptSceneAddType(PyObject* module, PyType_Spec& typeSpec, const char* attribute, PyTypeObject** slot)
 {
-    PyObject* type = PyType_FromSpec(&spec);
+    PyObject* type = PyType_FromSpec(&typeSpec);
     if (!type) {
         ScriptPrintError();
         return false;
@@ -265,7 +265,8 @@ PyObject* ScriptSceneMaterialObject(Gr::IMaterial* material)
 
 bool ScriptAddSceneNodeType(PyObject* module, const SScriptNodeType& type, PyTypeObject** slot)
 {
-    // The spec and its slots must outlive the call only while the type is made.
+    // Python copies what it needs while making the type, so the description
+    // and its slot list may live on this stack frame.
     PyType_Slot slots[] = {
         {Py_tp_doc, const_cast<char*>(type.doc)},
         {Py_tp_methods, MethodTable(type)},
@@ -274,9 +275,9 @@ bool ScriptAddSceneNodeType(PyObject* module, const SScriptNodeType& type, PyTyp
         {Py_tp_dealloc, reinterpret_cast<void*>(NodeDealloc)},
         {0, nullptr},
     };
-    PyType_Spec spec = {type.name, sizeof(SScriptNodeObject), 0, Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE,
-                        slots};
-    if (!ScriptSceneAddType(module, spec, type.attribute, slot))
+    PyType_Spec typeSpec = {type.name, sizeof(SScriptNodeObject), 0, Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE,
+                            slots};
+    if (!ScriptSceneAddType(module, typeSpec, type.attribute, slot))
         return false;
     g_nodeTypes.push_back(*slot);
     return true;

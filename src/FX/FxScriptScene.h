@@ -135,9 +135,9 @@ const char* ScriptTypeName(PyObject* object);
 
 // ---------------------------------------------------------------- the module's parts
 
-// Makes a heap type from spec and adds it to the module under `attribute`;
+// Makes a heap type from its Python type description and adds it to the module under `attribute`;
 // *slot receives the type (one reference). False when it cannot be made.
-bool ScriptSceneAddType(PyObject* module, PyType_Spec& spec, const char* attribute, PyTypeObject** slot);
+bool ScriptSceneAddType(PyObject* module, PyType_Spec& typeSpec, const char* attribute, PyTypeObject** slot);
 // Drops a type slot's reference.
 void ScriptSceneForgetType(PyTypeObject** slot);
 
