@@ -10,7 +10,6 @@
 #include <epoxy/gl.h>
 
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -28,6 +27,7 @@
 #include "Scene/SceneAssets.h"
 #include "Scene/SceneCamera.h"
 #include "Scene/SceneModelNode.h"
+#include "Scene/SceneFixtures.h"
 #include "Scene/SceneWriter.h"
 
 namespace {
@@ -148,12 +148,7 @@ SShWorld* ShWorld()
             return w;
         SceneData scene;
         scene.materials = {{"Prt", "prt.fx", {}}};
-        SceneMeshData mesh;
-        const float v[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
-        mesh.vertices.resize(sizeof v);
-        std::memcpy(mesh.vertices.data(), v, sizeof v);
-        mesh.indices = {0, 1, 2};
-        scene.meshes = {mesh};
+        scene.meshes = {SceneTest::TriangleMesh(1.0f)};
         SceneNodeData model;
         model.type = SCENE_NODE_MODEL;
         model.name = "Lit";

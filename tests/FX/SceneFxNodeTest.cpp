@@ -4,7 +4,6 @@
 // messages, built from scene files written in memory.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,6 +25,7 @@
 #include "Scene/Scene.h"
 #include "Scene/SceneAssets.h"
 #include "Scene/SceneImage.h"
+#include "Scene/SceneFixtures.h"
 #include "Scene/SceneWriter.h"
 #include "support/TestSupport.h"
 
@@ -128,12 +128,7 @@ struct SSplineScene {
     {
         SceneData scene;
         scene.materials = {{"M", "missing.fx", {}}};
-        SceneMeshData mesh;
-        const float triangle[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
-        mesh.vertices.resize(sizeof triangle);
-        std::memcpy(mesh.vertices.data(), triangle, sizeof triangle);
-        mesh.indices = {0, 1, 2};
-        scene.meshes = {mesh};
+        scene.meshes = {SceneTest::TriangleMesh(1.0f)};
         SceneNodeData model, paths;
         model.type = SCENE_NODE_MODEL;
         model.name = "Tube";

@@ -6,7 +6,6 @@
 // script kept are read here: each call must have reached its node.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -25,6 +24,7 @@
 #include "PostFixture.h"
 #include "ScriptFixture.h"
 #include "Scene/Scene.h"
+#include "Scene/SceneFixtures.h"
 #include "Scene/SceneWriter.h"
 #include "support/TestSupport.h"
 
@@ -53,12 +53,7 @@ void WriteSceneFile(const fs::path& path)
 {
     SceneData scene;
     scene.materials = {{"Flat", "flat.fx", {}}};
-    SceneMeshData mesh;
-    const float triangle[9] = {0, 0, 0, 100, 0, 0, 0, 100, 0};
-    mesh.vertices.resize(sizeof triangle);
-    std::memcpy(mesh.vertices.data(), triangle, sizeof triangle);
-    mesh.indices = {0, 1, 2};
-    scene.meshes = {mesh};
+    scene.meshes = {SceneTest::TriangleMesh(100.0f)};
     SceneNodeData tube, curves, paths;
     curves.type = paths.type = SCENE_NODE_SPLINES;
     curves.name = "Curves";
