@@ -241,4 +241,27 @@ TEST_F(CaptureTool, WrongArgumentsAndMissingDemos)
     EXPECT_NE(broken.errors.find("showrunner-tool: capture: cannot open the package"), std::string::npos);
 }
 
+// Every command that writes frames says so when its folder cannot be made
+// (here under a regular file), before it opens a demo or a device.
+TEST_F(CaptureTool, FrameWritingCommandsRefuseAFolderThatCannotBeMade)
+{
+    const fs::path demo = WriteDemo("<script><config/></script>");
+    WriteFile(m_temp / "file", "a file, not a folder");
+    const std::string out = (m_temp / "file" / "frames").string();
+    const std::vector<std::pair<std::string, std::vector<std::string>>> commands = {
+        {"capture", {"capture", demo.string(), "--frames", "1", "--out", out}},
+        {"play", {"play", demo.string(), "--frames", "1", "--out", out}},
+        {"scene render", {"scene", "render", (m_temp / "none.ds2").string(), "--times", "0", "--out", out}},
+    };
+    for (const auto& [name, args] : commands) {
+        std::vector<std::string> argv = {BuiltProgram("showrunner-tool")};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const CommandResult result = RunCommand(argv);
+        EXPECT_EQ(result.exitCode, 1) << name;
+        EXPECT_NE(result.errors.find("showrunner-tool: " + name + ": cannot create the folder '" + out + "'"),
+                  std::string::npos)
+            << name << ": " << result.errors;
+    }
+}
+
 } // namespace

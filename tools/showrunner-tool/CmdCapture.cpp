@@ -187,16 +187,13 @@ int CmdCapture(const ToolArgs& args)
         std::fputs(kUsage, stderr);
         return ToolFail("capture: " + problem, 2);
     }
-    std::error_code code;
     std::filesystem::path outDir;
-    if (!options.out.empty()) {
-        outDir = std::filesystem::absolute(options.out, code);
-        std::filesystem::create_directories(outDir, code);
-        if (code || !std::filesystem::is_directory(outDir))
-            return ToolFail("capture: cannot create the folder '" + options.out + "'");
-    }
-    if (!options.video.empty())
+    if (!options.out.empty() && !ToolMakeFramesFolder(options.out, outDir))
+        return ToolFail("capture: cannot create the folder '" + options.out + "'");
+    if (!options.video.empty()) {
+        std::error_code code;
         options.video = std::filesystem::absolute(options.video, code).string();
+    }
     ToolUseHeadlessDrivers();
     std::string error;
     CDemo* demo = ToolOpenDemo(options.demo, options.width, options.height, options.aspect, error);

@@ -252,11 +252,14 @@ int CmdPlay(const ToolArgs& args)
         std::fputs(kUsage, stderr);
         return ToolFail("play: " + problem, 2);
     }
+    std::filesystem::path outDir;
+    if (!options.out.empty()) {
+        if (!ToolMakeFramesFolder(options.out, outDir))
+            return ToolFail("play: cannot create the folder '" + options.out + "'");
+        options.out = outDir.string();
+    }
     std::error_code code;
-    if (!options.out.empty())
-        std::filesystem::create_directories(options.out, code);
     const std::string path = std::filesystem::absolute(options.demo, code).string();
-    options.out = options.out.empty() ? "" : std::filesystem::absolute(options.out, code).string();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return ToolFail(std::string("play: no display (") + SDL_GetError() +
                         "); render frames with 'showrunner-tool capture' instead");

@@ -302,10 +302,8 @@ int CmdSceneRender(const ToolArgs& args)
         std::fputs(kUsage, stderr);
         return ToolFail("scene render: " + problem, 2);
     }
-    std::error_code code;
-    const std::filesystem::path outDir = std::filesystem::absolute(options.out, code);
-    std::filesystem::create_directories(outDir, code);
-    if (code || !std::filesystem::is_directory(outDir))
+    std::filesystem::path outDir;
+    if (!ToolMakeFramesFolder(options.out, outDir))
         return ToolFail("scene render: cannot create the folder '" + options.out + "'");
     ToolUseHeadlessDrivers();
     CDemo* demo = new CDemo;

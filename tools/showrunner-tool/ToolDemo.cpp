@@ -100,6 +100,15 @@ CDemo* ToolOpenDemo(const std::string& path, uint32_t width, uint32_t height, fl
     return demo;
 }
 
+bool ToolMakeFramesFolder(const std::string& folder, std::filesystem::path& absolute)
+{
+    std::error_code code;
+    absolute = std::filesystem::absolute(folder, code);
+    if (!code)
+        std::filesystem::create_directories(absolute, code);
+    return !code && std::filesystem::is_directory(absolute, code);
+}
+
 std::string ToolFrameFileName(const std::filesystem::path& dir, size_t index)
 {
     char name[32];

@@ -30,6 +30,10 @@ bool ToolParseAspect(const std::string& text, float* ratio);
 CDemo* ToolOpenDemo(const std::string& path, uint32_t width, uint32_t height, float displayAspect,
                     std::string& error);
 
+// Makes the frames folder (and its parents) and gives its absolute path, so
+// frames land there even after a package changes the current directory.
+// False when it cannot be made.
+bool ToolMakeFramesFolder(const std::string& folder, std::filesystem::path& absolute);
 // DIR/frame_000000.png and so on.
 std::string ToolFrameFileName(const std::filesystem::path& dir, size_t index);
 // The device's back buffer as B, G, R, A bytes, top row first; false without a device.
