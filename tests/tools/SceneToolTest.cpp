@@ -191,7 +191,7 @@ TEST(SceneTool, ImportsGltfMeshesMaterialsTexturesAndEffects)
     EXPECT_EQ(TestSupport::ReadFile(dir / "out/checker.png"), "not really a png, copied as it is");
     const CSceneImage image = LoadScene(dir / "out/s.ds2");
 
-    ASSERT_GE(image.MaterialCount(), 1u);
+    ASSERT_EQ(image.MaterialCount(), 1u);  // the importer's own default material is not used, so not written
     const SceneMaterial material = image.Material(0);
     EXPECT_STREQ(material.Name(), "Checker");
     EXPECT_STREQ(material.EffectFile(), "showrunner_lit.fx");

@@ -103,6 +103,7 @@ private:
     SceneData m_data;
     std::vector<int> m_meshIndex;            // assimp mesh -> mesh table index (-1: not triangles)
     std::vector<std::array<float, 4>> m_baseColour;  // per assimp material
+    std::vector<int> m_materialIndex;  // assimp material -> material table index (-1: no triangle mesh uses it)
     std::map<std::string, std::string> m_nameSource;  // written bare name -> source it came from
     std::map<std::string, uint32_t> m_textureIndex;   // source -> texture table index
     std::set<std::string> m_effectsUsed;
@@ -214,16 +215,27 @@ bool CImporter::Materials()
 {
     const std::string customEffect =
         m_options.effect.empty() ? std::string() : std::string(Str::FileNamePart(m_options.effect));
+    // Importers add a default material whether or not a mesh uses it; only
+    // used ones are written, so no unused texture or effect is copied either.
+    std::vector<bool> used(m_scene->mNumMaterials, false);
+    for (unsigned m = 0; m < m_scene->mNumMeshes; ++m) {
+        const aiMesh& mesh = *m_scene->mMeshes[m];
+        if ((mesh.mPrimitiveTypes & aiPrimitiveType_TRIANGLE) && mesh.mMaterialIndex < used.size())
+            used[mesh.mMaterialIndex] = true;
+    }
     for (unsigned i = 0; i < m_scene->mNumMaterials; ++i) {
         const aiMaterial& material = *m_scene->mMaterials[i];
-        SceneMaterialData record;
-        aiString name;
-        record.name = material.Get(AI_MATKEY_NAME, name) == AI_SUCCESS && name.length ? name.C_Str()
-                                                                                       : "material" + std::to_string(i);
         aiColor4D colour(1, 1, 1, 1);
         if (material.Get(AI_MATKEY_BASE_COLOR, colour) != AI_SUCCESS)
             material.Get(AI_MATKEY_COLOR_DIFFUSE, colour);
         m_baseColour.push_back({colour.r, colour.g, colour.b, colour.a});
+        m_materialIndex.push_back(used[i] ? int(m_data.materials.size()) : -1);
+        if (!used[i])
+            continue;
+        SceneMaterialData record;
+        aiString name;
+        record.name = material.Get(AI_MATKEY_NAME, name) == AI_SUCCESS && name.length ? name.C_Str()
+                                                                                       : "material" + std::to_string(i);
         aiString path;
         uint32_t texture = 0;
         const bool hasDiffuse = material.GetTexture(aiTextureType_BASE_COLOR, 0, &path) == AI_SUCCESS ||
@@ -276,7 +288,7 @@ void CImporter::Meshes()
         const bool colour = m_options.effect.empty() || mesh.HasVertexColors(0) || !white;
         const unsigned sets = std::min(mesh.GetNumUVChannels(), 8u);
         SceneMeshData record;
-        record.material = mesh.mMaterialIndex;
+        record.material = uint32_t(m_materialIndex[mesh.mMaterialIndex]);
         record.vertexFlags = SCENE_VF_POSITION | SceneTexCoordFlag(sets);
         record.vertexFlags |= mesh.HasNormals() ? uint32_t(SCENE_VF_NORMAL) : 0u;
         record.vertexFlags |= colour ? uint32_t(SCENE_VF_COLOR) : 0u;
