@@ -211,6 +211,12 @@ bool CImporter::Texture(const aiString& path, uint32_t& index)
     return true;
 }
 
+// Only meshes with triangles are written as meshes, and only their materials.
+bool HasTriangles(const aiMesh& mesh)
+{
+    return (mesh.mPrimitiveTypes & aiPrimitiveType_TRIANGLE) != 0;
+}
+
 bool CImporter::Materials()
 {
     const std::string customEffect =
@@ -220,7 +226,7 @@ bool CImporter::Materials()
     std::vector<bool> used(m_scene->mNumMaterials, false);
     for (unsigned m = 0; m < m_scene->mNumMeshes; ++m) {
         const aiMesh& mesh = *m_scene->mMeshes[m];
-        if ((mesh.mPrimitiveTypes & aiPrimitiveType_TRIANGLE) && mesh.mMaterialIndex < used.size())
+        if (HasTriangles(mesh) && mesh.mMaterialIndex < used.size())
             used[mesh.mMaterialIndex] = true;
     }
     for (unsigned i = 0; i < m_scene->mNumMaterials; ++i) {
@@ -280,7 +286,7 @@ void CImporter::Meshes()
     m_meshIndex.assign(m_scene->mNumMeshes, -1);
     for (unsigned m = 0; m < m_scene->mNumMeshes; ++m) {
         const aiMesh& mesh = *m_scene->mMeshes[m];
-        if (!(mesh.mPrimitiveTypes & aiPrimitiveType_TRIANGLE))
+        if (!HasTriangles(mesh))
             continue;
         const std::array<float, 4>& base = m_baseColour[mesh.mMaterialIndex];
         const bool white = base[0] == 1 && base[1] == 1 && base[2] == 1 && base[3] == 1;
