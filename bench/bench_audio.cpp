@@ -3,10 +3,7 @@
 // plus the band folding the curves use). Needs ffmpeg for its input files.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +11,7 @@
 #include "Demo/Music.h"
 #include "Platform/Audio/Audio.h"
 #include "Platform/Audio/Decoder.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -21,30 +19,23 @@ namespace fs = std::filesystem;
 
 constexpr int kSeconds = 30;
 
-// A folder for the input files, removed at exit.
-struct CInputDir {
-    fs::path path = fs::temp_directory_path() / ("showrunner-bench-audio-" + std::to_string(getpid()));
-    CInputDir() { fs::create_directories(path); }
-    ~CInputDir()
-    {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
 // Thirty seconds of a rich signal (two tones, a sweep and noise), written once.
 fs::path InputFile(const char* extension)
 {
-    static const CInputDir dir;
-    const fs::path path = dir.path / (std::string("music.") + extension);
+    static const TestSupport::TempDir dir;  // removed at exit
+    const fs::path path = dir / (std::string("music.") + extension);
     if (!fs::exists(path)) {
-        const std::string codec = std::string(extension) == "ogg" ? "-c:a libvorbis -q:a 5" : "-c:a libmp3lame -q:a 2";
         const std::string expr = "0.3*sin(2*PI*440*t)+0.2*sin(2*PI*(100+50*t)*t)+0.1*(random(0)-0.5)";
-        const std::string command = "ffmpeg -hide_banner -loglevel error -y -f lavfi -i 'aevalsrc=" + expr + "|" +
-                                    expr + ":s=44100:d=" + std::to_string(kSeconds) + "' " + codec + " " +
-                                    path.string();
-        if (std::system(command.c_str()) != 0)
-            std::fprintf(stderr, "bench_audio: ffmpeg failed: %s\n", command.c_str());
+        std::vector<std::string> command = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                            "aevalsrc=" + expr + "|" + expr + ":s=44100:d=" + std::to_string(kSeconds)};
+        if (std::string(extension) == "ogg")
+            command.insert(command.end(), {"-c:a", "libvorbis", "-q:a", "5"});
+        else
+            command.insert(command.end(), {"-c:a", "libmp3lame", "-q:a", "2"});
+        command.push_back(path.string());
+        const TestSupport::CommandResult ffmpeg = TestSupport::RunCommand(command);
+        if (ffmpeg.exitCode != 0)
+            std::fprintf(stderr, "bench_audio: ffmpeg failed on %s: %s\n", path.c_str(), ffmpeg.errors.c_str());
     }
     return path;
 }

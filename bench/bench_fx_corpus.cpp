@@ -9,12 +9,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include "Platform/Gpu/Effect/EffectBinary.h"
 #include "Platform/Gpu/Effect/FxCompiler.h"
 #include "support/EffectCorpus.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -22,11 +22,8 @@ namespace fs = std::filesystem;
 
 fs::path CorpusFx()
 {
-    for (const fs::path& dir : {fs::path(SHOWRUNNER_SOURCE_DIR) / ".." / "shared" / "corpus" / "fx",
-                                fs::path("/work/shared/corpus/fx")})
-        if (fs::is_regular_file(dir / "MANIFEST.tsv"))
-            return dir;
-    return {};
+    const fs::path dir = TestSupport::CorpusDir() / "fx";
+    return fs::is_regular_file(dir / "MANIFEST.tsv") ? dir : fs::path();
 }
 
 bool Compile(const fs::path& root, const std::string& path, GpuFx::FxCompiledEffect& compiled)
@@ -50,21 +47,13 @@ int ColdCompile(const char* path)
     return 0;
 }
 
-std::string Quoted(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
 // The cold compile of 'path' in a child process; negative when it failed.
 double ColdInChild(const char* self, const std::string& path)
 {
-    std::unique_ptr<FILE, int (*)(FILE*)> child(popen((Quoted(self) + " --cold " + Quoted(path)).c_str(), "r"), pclose);
+    const TestSupport::CommandResult child = TestSupport::RunCommand({self, "--cold", path});
     double ms = -1;
     int ok = 0;
-    if (!child || std::fscanf(child.get(), "%lf %d", &ms, &ok) != 2 || !ok)
+    if (child.exitCode != 0 || std::sscanf(child.output.c_str(), "%lf %d", &ms, &ok) != 2 || !ok)
         return -1;
     return ms;
 }

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "SampleParts.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -24,30 +25,31 @@ struct SFigures {
     double mean = 0.0, worst = 0.0;
 };
 
+std::string LastLine(const std::string& text)
+{
+    std::istringstream lines(text);
+    std::string line, last;
+    while (std::getline(lines, line))
+        if (!line.empty())
+            last = line;
+    return last;
+}
+
 // Runs capture over [start, end) and reads its last line "frames: N, mean X ms, max Y ms".
 bool CaptureFigures(const SampleParts::SPart& part, float fps, SFigures* figures, std::string* error)
 {
     const std::filesystem::path out = std::filesystem::temp_directory_path() / "bench_sample_frames";
     std::filesystem::remove_all(out);
     const int frames = std::max(1, int(std::floor((part.end - part.start) * fps)));
-    const std::string command = std::string("'") + SHOWRUNNER_TOOL + "' capture '" +
-                                SampleParts::PackagePath().string() + "' --start " + std::to_string(part.start) +
-                                " --frames " + std::to_string(frames) + " --fps " + std::to_string(fps) +
-                                " --size 1024x768 --out '" + out.string() + "' 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        *error = "cannot run showrunner-tool";
-        return false;
-    }
-    std::string last;
-    char line[512];
-    while (std::fgets(line, sizeof line, pipe))
-        last = line;
-    const int status = pclose(pipe);
+    const TestSupport::CommandResult capture = TestSupport::RunCommand(
+        {SHOWRUNNER_TOOL, "capture", SampleParts::PackagePath().string(), "--start", std::to_string(part.start),
+         "--frames", std::to_string(frames), "--fps", std::to_string(fps), "--size", "1024x768", "--out",
+         out.string()});
     std::filesystem::remove_all(out);
-    if (status != 0 || std::sscanf(last.c_str(), "frames: %d, mean %lf ms, max %lf ms", &figures->frames,
+    const std::string last = LastLine(capture.output);
+    if (capture.exitCode != 0 || std::sscanf(last.c_str(), "frames: %d, mean %lf ms, max %lf ms", &figures->frames,
                                    &figures->mean, &figures->worst) != 3) {
-        *error = "capture failed: " + last;
+        *error = "capture failed: " + LastLine(capture.errors.empty() ? capture.output : capture.errors);
         return false;
     }
     return true;
