@@ -3,6 +3,8 @@
 // Sections: page framing | stream rules | the walk.
 #include "Platform/Audio/OggPages.h"
 
+#include "Platform/Audio/VorbisSetup.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -59,6 +61,8 @@ struct OggPage {
     uint32_t serial = 0;
     uint32_t sequence = 0;
     uint32_t packetsEnded = 0;  // lacing values below 255
+    const uint8_t* lacing = nullptr;  // the segment table
+    uint8_t segments = 0;
     const uint8_t* body = nullptr;
     size_t bodySize = 0;
     bool afterDamage = false;   // bytes that were no page came just before it
@@ -158,12 +162,13 @@ private:
         page.granule = static_cast<int64_t>(uint64_t(Le32(p + 6)) | uint64_t(Le32(p + 10)) << 32);
         page.serial = Le32(p + 14);
         page.sequence = Le32(p + 18);
-        const uint8_t segments = p[26];
+        page.segments = p[26];
+        page.lacing = p + kPageHeaderBytes;
         page.packetsEnded = 0;
-        for (size_t i = 0; i < segments; ++i)
-            page.packetsEnded += p[kPageHeaderBytes + i] < 255 ? 1 : 0;
-        page.body = p + kPageHeaderBytes + segments;
-        page.bodySize = size - kPageHeaderBytes - segments;
+        for (size_t i = 0; i < page.segments; ++i)
+            page.packetsEnded += page.lacing[i] < 255 ? 1 : 0;
+        page.body = p + kPageHeaderBytes + page.segments;
+        page.bodySize = size - kPageHeaderBytes - page.segments;
     }
 
     CByteSource& m_source;
@@ -189,7 +194,49 @@ struct LogicalStream {
     int64_t granule = 0;        // the highest granule position so far
     uint32_t headersLeft = 0;   // header packets still to end (Vorbis)
     bool ended = false;
+    // The Vorbis header packets as libogg joins them, up to the setup header.
+    bool vorbis = false;
+    uint32_t headerPacketsJoined = 0;
+    std::vector<uint8_t> packet;  // the header packet being joined
+    bool packetOpen = false;      // its last segment was a full one (255)
 };
+
+// Joins the header packets of a Vorbis stream from its pages the way libogg
+// does and checks the setup header's codebooks once it is whole; false when
+// they are unusable. (Pages lost inside the headers break the rule that
+// header packets end on pages of granule position 0.)
+bool JoinHeaderPackets(LogicalStream& stream, const OggPage& page)
+{
+    if (!stream.vorbis || stream.headerPacketsJoined >= kVorbisHeaderPackets)
+        return true;
+    size_t segment = 0;
+    const uint8_t* body = page.body;
+    if ((page.flags & kFlagContinued) && !stream.packetOpen) {
+        // The rest of a packet whose start was never seen: libogg drops it.
+        while (segment < page.segments) {
+            const uint8_t size = page.lacing[segment++];
+            body += size;
+            if (size < 255)
+                break;
+        }
+    }
+    for (; segment < page.segments && stream.headerPacketsJoined < kVorbisHeaderPackets; ++segment) {
+        const uint8_t size = page.lacing[segment];
+        stream.packet.insert(stream.packet.end(), body, body + size);
+        body += size;
+        stream.packetOpen = size == 255;
+        if (stream.packetOpen)
+            continue;
+        if (stream.headerPacketsJoined == kVorbisHeaderPackets - 1 &&
+            !VorbisSetupCodebooksSound(stream.packet.data(), stream.packet.size()))
+            return false;
+        ++stream.headerPacketsJoined;
+        stream.packet.clear();
+    }
+    if (stream.headerPacketsJoined >= kVorbisHeaderPackets)
+        stream.packet = std::vector<uint8_t>();  // nothing more to join: let the memory go
+    return true;
+}
 
 // The streams of the current link of a (possibly chained) file.
 class CLinkRules {
@@ -198,7 +245,7 @@ public:
     bool Accept(const OggPage& page)
     {
         LogicalStream* stream = (page.flags & kFlagFirst) ? Announce(page) : Continue(page);
-        if (!stream)
+        if (!stream || !JoinHeaderPackets(*stream, page))
             return false;
         if (page.granule != -1) {
             if (page.granule < stream->granule)
@@ -237,7 +284,8 @@ private:
         stream.serial = page.serial;
         stream.nextSequence = page.sequence + 1;
         static const uint8_t kVorbisId[7] = {1, 'v', 'o', 'r', 'b', 'i', 's'};
-        if (page.bodySize >= 7 && std::memcmp(page.body, kVorbisId, 7) == 0)
+        stream.vorbis = page.bodySize >= 7 && std::memcmp(page.body, kVorbisId, 7) == 0;
+        if (stream.vorbis)
             stream.headersLeft = kVorbisHeaderPackets;
         m_streams.push_back(stream);
         return &m_streams.back();

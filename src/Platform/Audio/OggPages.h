@@ -23,6 +23,7 @@ namespace Audio {
 // - granule positions of a stream never decrease (-1, "no packet ends here",
 //   aside), and a Vorbis stream's three header packets end on pages of
 //   granule position 0;
+// - a Vorbis stream's setup header has usable codebooks (see VorbisSetup.h);
 // - a chained file starts a new link only after every stream of the
 //   previous link has ended (the last link may be cut short);
 // - no more than 1024 capture patterns start no page (each costs a checksum).

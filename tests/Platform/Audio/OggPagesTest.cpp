@@ -1,8 +1,8 @@
 // The Ogg page walk on generated files: sound files (plain, chained, cut
-// short, damaged) pass; files whose stream structure is broken, made by
-// editing the pages of a sound file, and the crafted reproducers are refused
-// before libvorbisfile sees them. Also the rate limit of a stream opened on
-// a file that claims an absurd sample rate.
+// short, damaged, from other encoders) pass; files whose stream structure or
+// setup header is broken, made by editing the pages of a sound file, and the
+// crafted reproducers are refused before libvorbisfile sees them. Also the
+// rate limit of a stream opened on a file that claims an absurd sample rate.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -87,6 +87,43 @@ std::string FalseStarts(size_t count)
     for (size_t i = 0; i < count; ++i)
         all += one;
     return all;
+}
+
+// Vorbis packs fields least significant bit first.
+uint32_t Bits(const std::string& bytes, size_t at, int count)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < count; ++i, ++at)
+        v |= uint32_t((static_cast<uint8_t>(bytes[at / 8]) >> (at % 8)) & 1) << i;
+    return v;
+}
+
+void SetBits(std::string& bytes, size_t at, int count, uint32_t v)
+{
+    for (int i = 0; i < count; ++i, ++at) {
+        const char bit = static_cast<char>(1 << (at % 8));
+        bytes[at / 8] = static_cast<char>((v >> i) & 1 ? bytes[at / 8] | bit : bytes[at / 8] & ~bit);
+    }
+}
+
+// Lengthens or shortens the longest codeword of the setup header's first
+// codebook (on page 1; the encoder writes its lengths as a plain list).
+void ChangeLongestCodeword(std::vector<Page>& pages, int change)
+{
+    std::string& page = pages[1].bytes;
+    const size_t setup = page.find("\x05vorbis");
+    ASSERT_NE(setup, std::string::npos);
+    ASSERT_EQ(page.compare(setup + 8, 3, "BCV"), 0);  // after the book count: the first book
+    const uint32_t entries = Bits(page, (setup + 13) * 8, 24);
+    const size_t flags = (setup + 16) * 8;
+    ASSERT_EQ(Bits(page, flags, 2), 0u);  // not ordered, not sparse
+    size_t longest = flags + 2;
+    for (uint32_t i = 0; i < entries; ++i)
+        if (Bits(page, flags + 2 + 5 * i, 5) > Bits(page, longest, 5))
+            longest = flags + 2 + 5 * i;
+    const int field = static_cast<int>(Bits(page, longest, 5)) + change;  // length - 1
+    ASSERT_TRUE(field >= 0 && field < 32);
+    SetBits(page, longest, 5, static_cast<uint32_t>(field));
 }
 
 std::string Join(const std::vector<Page>& pages)
@@ -183,6 +220,14 @@ TEST_F(OggPages, SoundFilesPassAndOpen)
         EXPECT_TRUE(OpenBytes(c.bytes, &error)) << c.name;
         EXPECT_EQ(error, AUDIO_OK) << c.name;
     }
+    // Other encoders and rates: their setup headers hold other codebooks.
+    for (const char* name : {"ff_sine8k.ogg", "ff_noise22k_stereo.ogg", "ff_sine44k.ogg", "oggenc_11k.ogg",
+                             "oggenc_48k.ogg", "chained.ogg"}) {
+        const std::string bytes = TestSupport::ReadFile(TestSupport::SourceDir() / "fuzz/corpus/audio" / name);
+        EXPECT_TRUE(Sound(bytes)) << name;
+        int error = -1;
+        EXPECT_TRUE(OpenBytes(bytes, &error)) << name;
+    }
 }
 
 TEST_F(OggPages, BrokenStreamStructureIsRefused)
@@ -208,6 +253,10 @@ TEST_F(OggPages, BrokenStreamStructureIsRefused)
          }},
         {"a beginning page marked as continued", [](std::vector<Page>& p) { p[0].Flags() |= 1; }},
         {"sequence numbers restarting", [](std::vector<Page>& p) { p[4].SetSequence(0); }},
+        // libvorbis fails to build such a book, and decodes with it zeroed
+        // after a seek: a division by zero.
+        {"a codebook whose code tree is under-full", [](std::vector<Page>& p) { ChangeLongestCodeword(p, +1); }},
+        {"a codebook whose code tree is over-full", [](std::vector<Page>& p) { ChangeLongestCodeword(p, -1); }},
     };
     for (const auto& c : cases) {
         const std::string bytes = Edited(c.edit);
@@ -226,10 +275,12 @@ TEST_F(OggPages, BrokenStreamStructureIsRefused)
     EXPECT_FALSE(Sound(std::string(5000, 'a')));
 }
 
-// The crafted files kept from the reports (copies live among the fuzz seeds).
+// The crafted files kept from the reports and from fuzzing (they live among
+// the fuzz seeds).
 TEST_F(OggPages, CraftedReproducersAreRefused)
 {
-    for (const char* name : {"ogg-interleaved-seek-crash.ogg", "ogg-open-leak.ogg"}) {
+    for (const char* name :
+         {"ogg-interleaved-seek-crash.ogg", "ogg-open-leak.ogg", "vorbis-incomplete-code-tree-seek-crash.ogg"}) {
         const std::string bytes = TestSupport::ReadFile(TestSupport::SourceDir() / "fuzz/corpus/audio" / name);
         ASSERT_FALSE(bytes.empty()) << name;
         int error = AUDIO_OK;
