@@ -79,12 +79,32 @@ bool DecodePng(png_structp png, png_infop info, CImgMem& out, uint64_t maxPixels
     return true;
 }
 
+// libpng reads every chunk up to IEND whole, and allocates a chunk's declared
+// length before reading its data: a few hundred bytes claiming a 2 GB text
+// chunk made it allocate 2 GB only to find the data missing. A file where a
+// chunk runs past the end, or IEND never comes, cannot decode anyway, so it is
+// refused before libpng sees it; what follows IEND is never read.
+bool PngChunksFit(const uint8_t* data, size_t size)
+{
+    size_t pos = 8;
+    while (size - pos >= 12) {
+        const uint8_t* chunk = data + pos;
+        const uint64_t length = uint64_t(chunk[0]) << 24 | uint32_t(chunk[1]) << 16 | uint32_t(chunk[2]) << 8 | chunk[3];
+        if (length > size - pos - 12)
+            return false;
+        if (std::memcmp(chunk + 4, "IEND", 4) == 0)
+            return true;
+        pos += 12 + size_t(length);
+    }
+    return false;
+}
+
 } // namespace
 
 bool ImgReadPng(const void* data, size_t size, CImgMem& out, uint64_t maxPixels)
 {
     out.Clear();
-    if (!ImgIsPng(data, size))
+    if (!ImgIsPng(data, size) || !PngChunksFit(static_cast<const uint8_t*>(data), size))
         return false;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFail, PngQuiet);
     png_infop info = png ? png_create_info_struct(png) : nullptr;

@@ -5,6 +5,7 @@
 
 #include <png.h>
 
+#include <atomic>
 #include <cmath>
 #include <csetjmp>
 #include <string>
@@ -12,6 +13,14 @@
 
 #include "Img/ImgPngJpeg.h"
 #include "Img/ImgTestSupport.h"
+
+// Under AddressSanitizer the test watches libpng's allocations through the
+// sanitizer's hooks (GCC ships no header for them; the runtime has them).
+#if defined(__SANITIZE_ADDRESS__)
+#define SR_WATCH_ALLOCATIONS 1
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*));
+#endif
 
 using namespace ImgTest;
 
@@ -200,6 +209,51 @@ TEST(PngReader, DamagedFilesAreRefused)
         EXPECT_EQ(image.Width(), 0u);
     }
     EXPECT_FALSE(ImgReadPng(good.data(), good.size(), image, 0));  // beyond the pixel limit
+}
+
+// A chunk whose length runs past the end of the file, placed after IHDR.
+std::vector<uint8_t> WithOverlongChunk(std::vector<uint8_t> png, uint32_t claimed)
+{
+    const uint8_t chunk[] = {uint8_t(claimed >> 24), uint8_t(claimed >> 16), uint8_t(claimed >> 8), uint8_t(claimed),
+                             't', 'E', 'X', 't', 'd', 'a', 't', 'e', 0, '2', '0', '2', '6', 0, 0, 0, 0};
+    png.insert(png.begin() + 33, std::begin(chunk), std::end(chunk));
+    return png;
+}
+
+#ifdef SR_WATCH_ALLOCATIONS
+std::atomic<size_t> largestAllocation{0};
+
+void NoteAllocation(const volatile void*, size_t size)
+{
+    size_t seen = largestAllocation.load();
+    while (size > seen && !largestAllocation.compare_exchange_weak(seen, size)) {
+    }
+}
+
+void NoteFree(const volatile void*) {}
+#endif
+
+TEST(PngReader, ChunksRunningPastTheEndAreRefusedBeforeAnyAllocation)
+{
+    const std::vector<uint8_t> good = WritePng(PngFixture(8, kRgb, {1, 2, 3}));
+    std::vector<uint8_t> trailing = good;
+    trailing.insert(trailing.end(), {0, 0, 0x10, 0, 'j', 'u', 'n', 'k'});  // after IEND: never read
+    EXPECT_FALSE(Read(trailing).IsEmpty());
+
+    std::vector<uint8_t> noEnd(good.begin(), good.end() - 12);
+    const std::vector<uint8_t> overlong = WithOverlongChunk(good, 1984233509);
+#ifdef SR_WATCH_ALLOCATIONS
+    static const int installed = __sanitizer_install_malloc_and_free_hooks(NoteAllocation, NoteFree);
+    ASSERT_NE(installed, 0);
+    largestAllocation = 0;
+#endif
+    CImgMem image;
+    EXPECT_FALSE(ImgReadPng(overlong.data(), overlong.size(), image, 1u << 20));
+    EXPECT_FALSE(ImgReadPng(noEnd.data(), noEnd.size(), image, 1u << 20));
+    EXPECT_TRUE(image.IsEmpty());
+#ifdef SR_WATCH_ALLOCATIONS
+    EXPECT_LT(largestAllocation.load(), size_t(1) << 20) << "libpng allocated for the claimed length";
+#endif
 }
 
 } // namespace
