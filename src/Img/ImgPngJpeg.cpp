@@ -3,6 +3,8 @@
 // libraries' errors jump back to the caller (setjmp); their warnings are dropped.
 #include "Img/ImgPngJpeg.h"
 
+#include "Img/ImgReaders.h"
+
 #include <png.h>
 
 #include <csetjmp>
@@ -84,17 +86,15 @@ bool DecodePng(png_structp png, png_infop info, CImgMem& out, uint64_t maxPixels
 // chunk made it allocate 2 GB only to find the data missing. A file where a
 // chunk runs past the end, or IEND never comes, cannot decode anyway, so it is
 // refused before libpng sees it; what follows IEND is never read.
-bool PngChunksFit(const uint8_t* data, size_t size)
+bool PngChunksFit(const CImgBytes& in)
 {
-    size_t pos = 8;
-    while (size - pos >= 12) {
-        const uint8_t* chunk = data + pos;
-        const uint64_t length = uint64_t(chunk[0]) << 24 | uint32_t(chunk[1]) << 16 | uint32_t(chunk[2]) << 8 | chunk[3];
-        if (length > size - pos - 12)
+    for (size_t pos = 8; in.Has(pos, 12);) {
+        const size_t length = in.U32BE(pos);
+        if (!in.Has(pos + 12, length))
             return false;
-        if (std::memcmp(chunk + 4, "IEND", 4) == 0)
+        if (in.Matches(pos + 4, "IEND", 4))
             return true;
-        pos += 12 + size_t(length);
+        pos += 12 + length;
     }
     return false;
 }
@@ -104,7 +104,7 @@ bool PngChunksFit(const uint8_t* data, size_t size)
 bool ImgReadPng(const void* data, size_t size, CImgMem& out, uint64_t maxPixels)
 {
     out.Clear();
-    if (!ImgIsPng(data, size) || !PngChunksFit(static_cast<const uint8_t*>(data), size))
+    if (!ImgIsPng(data, size) || !PngChunksFit(CImgBytes(data, size)))
         return false;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFail, PngQuiet);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
