@@ -1,11 +1,14 @@
 // Fuzz target for the audio decoders: any bytes are opened as MP3 or Ogg
 // Vorbis, decoded to the end (bounded) and sought around, as a music file
-// of unknown quality would be.
+// of unknown quality would be. Mutated inputs mostly keep right page
+// checksums, so changes reach the decoders.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "Platform/Audio/Decoder.h"
+#include "fuzz_checksums.h"
+#include "ogg_checksums.h"
 
 namespace {
 
@@ -35,6 +38,11 @@ extern "C" const char* __lsan_default_suppressions()
 extern "C" const char* __asan_default_options()
 {
     return "fast_unwind_on_malloc=0";
+}
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned seed)
+{
+    return MutateKeepingChecksums<FixOggPageCrcs>(data, size, maxSize, seed);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

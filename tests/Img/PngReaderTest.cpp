@@ -1,10 +1,12 @@
 // The PNG reader on files written at test time through libpng: 16-bit
 // samples of every colour type become round(v / 257) with no gamma change,
-// and gamma chunks leave 8-bit samples as stored.
+// and gamma chunks leave 8-bit samples as stored. Also the PNG fuzzer's CRC
+// fixer.
 #include <gtest/gtest.h>
 
 #include <png.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <csetjmp>
@@ -13,6 +15,7 @@
 
 #include "Img/ImgPngJpeg.h"
 #include "Img/ImgTestSupport.h"
+#include "fuzz/png_checksums.h"
 
 // Under AddressSanitizer the test watches libpng's allocations through the
 // sanitizer's hooks (GCC ships no header for them; the runtime has them).
@@ -254,6 +257,28 @@ TEST(PngReader, ChunksRunningPastTheEndAreRefusedBeforeAnyAllocation)
 #ifdef SR_WATCH_ALLOCATIONS
     EXPECT_LT(largestAllocation.load(), size_t(1) << 20) << "libpng allocated for the claimed length";
 #endif
+}
+
+// The PNG fuzzer's mutator rewrites chunk CRCs, so that a changed byte
+// reaches libpng instead of being dropped with its chunk: here a transparency
+// key changed to the first pixel's colour.
+TEST(PngReader, FuzzMutatorRewritesChunkCrcs)
+{
+    std::vector<uint8_t> png = WritePng(PngFixture(8, kRgb, {1, 2, 3, 4, 5, 6}).Size(2, 1).Key({9, 9, 9}));
+    const uint8_t tag[] = {'t', 'R', 'N', 'S'};
+    const auto trns = std::search(png.begin(), png.end(), std::begin(tag), std::end(tag));
+    ASSERT_NE(trns, png.end());
+    const uint8_t firstPixel[] = {0, 1, 0, 2, 0, 3};
+    std::copy(std::begin(firstPixel), std::end(firstPixel), trns + 4);
+    EXPECT_EQ(ImgTest::Argb(Read(png))[0] >> 24, 255u) << "libpng kept a key whose CRC is wrong";
+
+    const std::vector<uint8_t> unfixed = png;
+    FixPngChunkCrcs(png.data(), 5);  // shorter than the signature: nothing to walk
+    EXPECT_EQ(png, unfixed);
+    FixPngChunkCrcs(png.data(), png.size() - 3);  // IEND cut short: left as it is
+    EXPECT_TRUE(std::equal(png.end() - 4, png.end(), unfixed.end() - 4));
+    EXPECT_EQ(ImgTest::Argb(Read(png))[0] >> 24, 0u);
+    EXPECT_EQ(ImgTest::Argb(Read(png))[1] >> 24, 255u);
 }
 
 } // namespace

@@ -44,17 +44,6 @@ uint32_t Le32(const uint8_t* p)
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-// The checksum of a page whose own checksum field counts as zero.
-uint32_t PageCrc(const uint8_t* page, size_t size)
-{
-    uint32_t crc = 0;
-    for (size_t i = 0; i < size; ++i) {
-        const uint8_t byte = (i >= 22 && i < 26) ? 0 : page[i];
-        crc = (crc << 8) ^ kCrcTable[(crc >> 24) ^ byte];
-    }
-    return crc;
-}
-
 struct OggPage {
     uint8_t flags = 0;
     int64_t granule = 0;
@@ -98,7 +87,7 @@ public:
                 continue;
             }
             const uint8_t* p = &m_buffer[at];
-            if (p[4] != 0 || PageCrc(p, size) != Le32(p + 22)) {
+            if (p[4] != 0 || OggPageChecksum(p, size) != Le32(p + 22)) {
                 m_pos = at + 1;  // not a page after all: look again one byte on
                 m_skipped = true;
                 // Each false start costs a checksum over up to 64 KiB: a file
@@ -313,6 +302,16 @@ private:
 } // namespace
 
 // ---- The walk -------------------------------------------------------------------
+
+uint32_t OggPageChecksum(const uint8_t* page, size_t size)
+{
+    uint32_t crc = 0;
+    for (size_t i = 0; i < size; ++i) {
+        const uint8_t byte = (i >= 22 && i < 26) ? 0 : page[i];
+        crc = (crc << 8) ^ kCrcTable[(crc >> 24) ^ byte];
+    }
+    return crc;
+}
 
 bool OggPagesSound(CByteSource& source)
 {

@@ -30,4 +30,8 @@ namespace Audio {
 // The read position is left anywhere.
 bool OggPagesSound(CByteSource& source);
 
+// The checksum a page of `size` bytes must carry: Ogg's CRC-32 over the page
+// with its own checksum field (bytes 22 to 25) counted as zero.
+uint32_t OggPageChecksum(const uint8_t* page, size_t size);
+
 } // namespace Audio

@@ -2,7 +2,8 @@
 // short, damaged, from other encoders) pass; files whose stream structure or
 // setup header is broken, made by editing the pages of a sound file, and the
 // crafted reproducers are refused before libvorbisfile sees them. Also the
-// rate limit of a stream opened on a file that claims an absurd sample rate.
+// rate limit of a stream opened on a file that claims an absurd sample rate,
+// and the audio fuzzer's checksum fixer.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -15,6 +16,7 @@
 #include "Platform/Audio/Decoder.h"
 #include "Platform/Audio/OggPages.h"
 #include "Platform/Audio/Stream.h"
+#include "fuzz/ogg_checksums.h"
 
 namespace {
 
@@ -310,6 +312,31 @@ TEST_F(OggPages, AbsurdSampleRateIsLimitedWhenTheStreamOpens)
     EXPECT_NEAR(static_cast<double>(stream.PositionFrames()), 1024.0 * 100000 / 44100, 1.0);
     stream.SetFrequency(0);
     EXPECT_EQ(stream.Frequency(), kMinFrequency);
+}
+
+// The audio fuzzer's mutator rewrites page checksums, so that a changed byte
+// reaches the decoders instead of dropping its page. Bytes that are no page
+// and a page cut short at the end are passed over, as the reader passes them.
+TEST_F(OggPages, FuzzMutatorRewritesPageChecksums)
+{
+    std::vector<Page> pages = m_pages;
+    for (size_t i = 2; i < pages.size(); ++i)
+        pages[i].bytes.back() ^= 0x5A;  // audio data
+    std::vector<Page> sealed = pages;
+    for (size_t i = 0; i + 1 < sealed.size(); ++i)
+        sealed[i].Seal();
+    auto damaged = [](std::vector<Page> file) {
+        file[3].bytes.insert(0, "no page here");
+        file.back().bytes.resize(file.back().bytes.size() / 2);
+        return Join(file);
+    };
+    std::string mutated = damaged(pages);
+    const std::string expected = damaged(sealed);
+    ASSERT_NE(mutated, expected);
+
+    FixOggPageCrcs(reinterpret_cast<uint8_t*>(mutated.data()), mutated.size());
+    EXPECT_EQ(mutated, expected);
+    EXPECT_TRUE(Sound(mutated));
 }
 
 } // namespace
