@@ -58,19 +58,25 @@ struct OggPage {
 };
 
 // Hands out the pages of a source in order, skipping what is not a page.
+//
+// libvorbisfile starts reading wherever a seek lands, so the walk must see
+// every page that a reader starting anywhere could find: bytes inside a page
+// are searched too, and the data is refused when a page lies inside another
+// (the pages found would depend on where reading began). For the same reason
+// a capture pattern that claims more bytes than are left does not end the
+// walk: a reader that starts after it still finds the pages beyond.
 class CPageReader {
 public:
     explicit CPageReader(CByteSource& source) : m_source(source), m_buffer(2 * kMaxPageBytes) {}
 
     // The next page with a right checksum; false at the end of the data, or
-    // when the data holds too many capture patterns that start no page.
+    // when the data is refused (see Refused).
     bool Next(OggPage& page)
     {
         for (;;) {
             if (!m_end && m_size - m_pos < kMaxPageBytes)
                 Refill();
             const size_t at = Find();
-            m_skipped |= at != m_pos;
             if (at == m_size) {
                 m_pos = std::max(m_pos, m_size >= 3 ? m_size - 3 : 0);  // "OggS" may straddle the refill
                 if (m_end)
@@ -80,38 +86,48 @@ public:
             }
             const size_t size = PageSizeAt(at);
             if (size == 0 || at + size > m_size) {
-                if (m_end)
-                    return false;  // a truncated last page
-                m_pos = at;
-                Refill();
+                m_pos = m_end ? at + 1 : at;  // at the end: more than is left, so no page here
+                if (!m_end)
+                    Refill();
                 continue;
             }
             const uint8_t* p = &m_buffer[at];
-            if (p[4] != 0 || OggPageChecksum(p, size) != Le32(p + 22)) {
+            if (OggPageChecksum(p, size) != Le32(p + 22)) {
                 m_pos = at + 1;  // not a page after all: look again one byte on
-                m_skipped = true;
                 // Each false start costs a checksum over up to 64 KiB: a file
                 // made of them would take minutes to walk.
-                if (++m_falseStarts > kMaxFalseStarts) {
-                    m_gaveUp = true;
-                    return false;
-                }
+                if (++m_falseStarts > kMaxFalseStarts)
+                    return Refuse();
                 continue;
             }
+            const uint64_t start = m_base + at;
+            // libogg frames a page of another version but its streams drop
+            // it, so such a page, too, reads differently from different starts.
+            if (start < m_pageEnd || p[4] != 0)
+                return Refuse();
             Describe(p, size, page);
-            page.afterDamage = m_skipped;
-            m_skipped = false;
-            m_pos = at + size;
+            page.afterDamage = start != m_pageEnd;
+            m_pageEnd = start + size;
+            m_pos = at + 4;  // pages hidden inside this one are looked for too
             return true;
         }
     }
 
-    bool GaveUp() const { return m_gaveUp; }
+    // True when the data holds too many capture patterns that start no page,
+    // a page inside another, or a page of a version other than 0.
+    bool Refused() const { return m_refused; }
 
 private:
+    bool Refuse()
+    {
+        m_refused = true;
+        return false;
+    }
+
     // Moves the unread bytes to the front and reads as much as fits.
     void Refill()
     {
+        m_base += m_pos;
         std::memmove(m_buffer.data(), m_buffer.data() + m_pos, m_size - m_pos);
         m_size -= m_pos;
         m_pos = 0;
@@ -165,9 +181,10 @@ private:
     size_t m_pos = 0;   // first unread byte
     size_t m_size = 0;  // bytes held
     bool m_end = false; // the source has no more
-    bool m_skipped = false; // bytes were skipped since the last page
+    uint64_t m_base = 0;     // offset in the source of the buffer's first byte
+    uint64_t m_pageEnd = 0;  // offset in the source just after the last page
     size_t m_falseStarts = 0;
-    bool m_gaveUp = false;
+    bool m_refused = false;
 };
 
 // ---- Stream rules ---------------------------------------------------------------
@@ -326,7 +343,7 @@ bool OggPagesSound(CByteSource& source)
             return false;
         any = true;
     }
-    return any && !reader.GaveUp();
+    return any && !reader.Refused();
 }
 
 } // namespace Audio

@@ -4,8 +4,9 @@
 // missing pages) makes it move memory by a negative size.
 //
 // The walk finds pages the way libogg does (capture pattern and checksum;
-// bytes between pages are skipped) and holds every logical stream to the
-// rules below; a truncated last page simply ends the walk.
+// bytes between pages are skipped), but looks inside pages as well: a seek
+// makes libvorbisfile start reading anywhere, and what it finds there must
+// be what the walk checked.
 #pragma once
 
 #include "Platform/Audio/ByteSource.h"
@@ -26,7 +27,10 @@ namespace Audio {
 // - a Vorbis stream's setup header has usable codebooks (see VorbisSetup.h);
 // - a chained file starts a new link only after every stream of the
 //   previous link has ended (the last link may be cut short);
+// - no page lies inside another, and every page is of version 0 (libogg
+//   frames pages of other versions, then drops them);
 // - no more than 1024 capture patterns start no page (each costs a checksum).
+// A page cut short by the end of the data is passed over.
 // The read position is left anywhere.
 bool OggPagesSound(CByteSource& source);
 

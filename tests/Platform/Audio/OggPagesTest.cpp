@@ -91,6 +91,12 @@ std::string FalseStarts(size_t count)
     return all;
 }
 
+// A capture pattern and a header whose segment table claims 65,307 bytes.
+std::string LongClaim()
+{
+    return "OggS" + std::string(22, '\0') + "\xFF" + std::string(255, '\xFF');
+}
+
 // Vorbis packs fields least significant bit first.
 uint32_t Bits(const std::string& bytes, size_t at, int count)
 {
@@ -215,6 +221,9 @@ TEST_F(OggPages, SoundFilesPassAndOpen)
         {"junk before the first page", std::string(300, 'x') + m_chirp},
         {"a damaged page in the middle", damaged},
         {"a hundred false capture patterns at the end", m_chirp + FalseStarts(100)},
+        {"a capture pattern claiming more than is left, before the last page",
+         m_chirp.substr(0, m_chirp.size() - m_pages.back().bytes.size()) + LongClaim() +
+             m_pages.back().bytes},
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(Sound(c.bytes)) << c.name;
@@ -259,6 +268,17 @@ TEST_F(OggPages, BrokenStreamStructureIsRefused)
         // after a seek: a division by zero.
         {"a codebook whose code tree is under-full", [](std::vector<Page>& p) { ChangeLongestCodeword(p, +1); }},
         {"a codebook whose code tree is over-full", [](std::vector<Page>& p) { ChangeLongestCodeword(p, -1); }},
+        // A reader that starts inside the outer page (after a seek) finds the
+        // hidden one; a reader from the start never does.
+        {"a page hidden inside another", [](std::vector<Page>& p) {
+             Page hidden = p[0];
+             hidden.SetSerial(p[0].Serial() + 9);
+             hidden.Seal();
+             Page& outer = p[p.size() - 2];  // loud chirp: a long page
+             ASSERT_GT(outer.bytes.size(), outer.BodyAt() + 10 + hidden.bytes.size());
+             outer.bytes.replace(outer.BodyAt() + 10, hidden.bytes.size(), hidden.bytes);
+         }},
+        {"a page of version 1", [](std::vector<Page>& p) { p[4].bytes[4] = 1; }},
     };
     for (const auto& c : cases) {
         const std::string bytes = Edited(c.edit);
@@ -267,6 +287,14 @@ TEST_F(OggPages, BrokenStreamStructureIsRefused)
         EXPECT_FALSE(OpenBytes(bytes, &error)) << c.name;
         EXPECT_EQ(error, AUDIO_ERROR_FILEFORM) << c.name;
     }
+    // A capture pattern that claims more than is left hides nothing: a
+    // reader that starts after it still finds the pages beyond.
+    std::vector<Page> pages = m_pages;
+    pages.back().SetSerial(pages.back().Serial() + 1);
+    pages.back().Seal();
+    const std::string unannounced = Join(pages);
+    EXPECT_FALSE(Sound(unannounced.substr(0, unannounced.size() - pages.back().bytes.size()) + LongClaim() +
+                       pages.back().bytes));
     // A chain whose first link never ends (its last page is gone) is no chain.
     std::vector<Page> first = m_pages;
     first.pop_back();
@@ -282,7 +310,8 @@ TEST_F(OggPages, BrokenStreamStructureIsRefused)
 TEST_F(OggPages, CraftedReproducersAreRefused)
 {
     for (const char* name :
-         {"ogg-interleaved-seek-crash.ogg", "ogg-open-leak.ogg", "vorbis-incomplete-code-tree-seek-crash.ogg"}) {
+         {"ogg-interleaved-seek-crash.ogg", "ogg-open-leak.ogg", "vorbis-incomplete-code-tree-seek-crash.ogg",
+          "ogg-setup-behind-a-page-of-another-version-seek-crash.ogg"}) {
         const std::string bytes = TestSupport::ReadFile(TestSupport::SourceDir() / "fuzz/corpus/audio" / name);
         ASSERT_FALSE(bytes.empty()) << name;
         int error = AUDIO_OK;
