@@ -1,5 +1,5 @@
-// Audio costs: decoding speed as a multiple of real time for MP3 and Ogg, a
-// sample-exact MP3 seek, and one spectrum read (FFT of the heard 1024 frames
+// Audio costs: decoding speed as a multiple of real time for MP3 and Ogg, the
+// Ogg page walk made when a file opens, a sample-exact MP3 seek, and one spectrum read (FFT of the heard 1024 frames
 // plus the band folding the curves use). Needs ffmpeg for its input files.
 #include <benchmark/benchmark.h>
 
@@ -11,6 +11,7 @@
 #include "Demo/Music.h"
 #include "Platform/Audio/Audio.h"
 #include "Platform/Audio/Decoder.h"
+#include "Platform/Audio/OggPages.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -84,6 +85,23 @@ void BM_SeekMp3(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SeekMp3)->Unit(benchmark::kMicrosecond);
+
+// The structural walk every Ogg file gets before libvorbisfile sees it (part
+// of each open): bytes walked per second.
+void BM_OggPageWalk(benchmark::State& state)
+{
+    const fs::path path = InputFile("ogg");
+    const std::string bytes = TestSupport::ReadFile(path);
+    for (auto _ : state) {
+        auto source = Audio::MemorySource(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        if (!Audio::OggPagesSound(*source)) {
+            state.SkipWithError("the walk refused the input");
+            return;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_OggPageWalk)->Unit(benchmark::kMillisecond);
 
 // One spectrum read as a frame does it: FFT of the heard window and the bands.
 void BM_SpectrumRead(benchmark::State& state)
