@@ -1,6 +1,7 @@
 // Audio costs: decoding speed as a multiple of real time for MP3 and Ogg, the
-// Ogg page walk made when a file opens, a sample-exact MP3 seek, and one spectrum read (FFT of the heard 1024 frames
-// plus the band folding the curves use). Needs ffmpeg for its input files.
+// Ogg page walk made when a file opens, a sample-exact MP3 seek, and one
+// spectrum read (FFT of the heard 1024 frames plus the band folding the
+// curves use). Needs ffmpeg for its input files.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

@@ -14,18 +14,10 @@
 // is passed over, as a reader passes over it.
 inline void FixOggPageCrcs(uint8_t* data, size_t size)
 {
-    constexpr size_t kHeader = 27;
-    for (size_t at = 0; size - at >= kHeader;) {
+    for (size_t at = 0; size - at >= 4;) {
         uint8_t* page = data + at;
-        const size_t segments = page[26];
-        if (std::memcmp(page, "OggS", 4) != 0 || size - at < kHeader + segments) {
-            ++at;
-            continue;
-        }
-        size_t pageSize = kHeader + segments;
-        for (size_t i = 0; i < segments; ++i)
-            pageSize += page[kHeader + i];
-        if (pageSize > size - at) {
+        const size_t pageSize = std::memcmp(page, "OggS", 4) == 0 ? Audio::OggPageSize(page, size - at) : 0;
+        if (pageSize == 0 || pageSize > size - at) {
             ++at;
             continue;
         }

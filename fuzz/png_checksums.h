@@ -7,23 +7,22 @@
 
 #include <zlib.h>
 
+#include "Img/ImgReaders.h"
+
 // Walks the chunks after the 8-byte signature and stores the CRC-32 of each
 // chunk's type and data in its last four bytes (big-endian); stops at the
 // first chunk that runs past the end of the buffer.
 inline void FixPngChunkCrcs(uint8_t* data, size_t size)
 {
-    constexpr size_t kChunkFraming = 12;  // length, type, CRC
-    auto be32 = [](const uint8_t* p) {
-        return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-    };
-    for (size_t at = 8; at <= size && size - at >= kChunkFraming;) {
-        const size_t length = be32(data + at);
-        if (length > size - at - kChunkFraming)
+    const CImgBytes in(data, size);
+    for (size_t at = 8; in.Has(at, 12);) {
+        const size_t length = in.U32BE(at);
+        if (!in.Has(at + 12, length))
             return;
         const uint32_t crc = static_cast<uint32_t>(crc32(0, data + at + 4, static_cast<uInt>(4 + length)));
         uint8_t* field = data + at + 8 + length;
         for (int i = 0; i < 4; ++i)
             field[i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
-        at += kChunkFraming + length;
+        at += 12 + length;
     }
 }

@@ -84,7 +84,7 @@ public:
                 Refill();
                 continue;
             }
-            const size_t size = PageSizeAt(at);
+            const size_t size = OggPageSize(&m_buffer[at], m_size - at);
             if (size == 0 || at + size > m_size) {
                 m_pos = m_end ? at + 1 : at;  // at the end: more than is left, so no page here
                 if (!m_end)
@@ -145,20 +145,6 @@ private:
         const uint8_t* begin = m_buffer.data() + m_pos;
         const uint8_t* end = m_buffer.data() + m_size;
         return static_cast<size_t>(std::search(begin, end, kCapture, kCapture + 4) - m_buffer.data());
-    }
-
-    // Size of the page starting at `at`; 0 when its header is not all here yet.
-    size_t PageSizeAt(size_t at) const
-    {
-        if (m_size - at < kPageHeaderBytes)
-            return 0;
-        const uint8_t segments = m_buffer[at + 26];
-        if (m_size - at < kPageHeaderBytes + segments)
-            return 0;
-        size_t size = kPageHeaderBytes + segments;
-        for (size_t i = 0; i < segments; ++i)
-            size += m_buffer[at + kPageHeaderBytes + i];
-        return size;
     }
 
     static void Describe(const uint8_t* p, size_t size, OggPage& page)
@@ -318,7 +304,17 @@ private:
 
 } // namespace
 
-// ---- The walk -------------------------------------------------------------------
+// ---- Page framing, as the header declares it -------------------------------------
+
+size_t OggPageSize(const uint8_t* page, size_t available)
+{
+    if (available < kPageHeaderBytes || available - kPageHeaderBytes < page[26])
+        return 0;
+    size_t size = kPageHeaderBytes + page[26];
+    for (size_t i = 0; i < page[26]; ++i)
+        size += page[kPageHeaderBytes + i];
+    return size;
+}
 
 uint32_t OggPageChecksum(const uint8_t* page, size_t size)
 {
@@ -329,6 +325,8 @@ uint32_t OggPageChecksum(const uint8_t* page, size_t size)
     }
     return crc;
 }
+
+// ---- The walk -------------------------------------------------------------------
 
 bool OggPagesSound(CByteSource& source)
 {

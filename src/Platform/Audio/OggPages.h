@@ -34,6 +34,10 @@ namespace Audio {
 // The read position is left anywhere.
 bool OggPagesSound(CByteSource& source);
 
+// The size of the page whose header starts at `page`, from its segment
+// table; 0 when the header and the table are not all within `available`.
+size_t OggPageSize(const uint8_t* page, size_t available);
+
 // The checksum a page of `size` bytes must carry: Ogg's CRC-32 over the page
 // with its own checksum field (bytes 22 to 25) counted as zero.
 uint32_t OggPageChecksum(const uint8_t* page, size_t size);
