@@ -134,7 +134,7 @@ using XmlNodePtr = std::unique_ptr<IXml::CXmlNode, IXml::XmlTreeDelete>;
 // Reads and parses a file on disk (never from a mounted package). Null when the
 // file cannot be opened or its byte-order mark or declaration is bad (no
 // message), or when an element breaks a rule: that is logged as an error
-// "Xml: PATH(LINE) : parse error", LINE counting carriage returns plus one.
+// "Xml: PATH(LINE) : parse error", LINE counting line ends (LF, CR LF or CR) plus one.
 XmlNodePtr XmlLoadFile(std::string_view path);
 // Parses a caller's buffer; null on any error, never logs.
 XmlNodePtr XmlParseBuffer(const void* data, size_t size);

@@ -6,8 +6,8 @@
 // zero byte is written after each string as soon as the parser has passed
 // the byte it replaces for good. Only text with non-ASCII
 // bytes is copied again, after its UTF-8 has been checked. The line counter
-// counts carriage returns (line feeds do not count), as the error message
-// reports it.
+// counts line ends of any kind (LF, CR LF, or a CR alone), so files written
+// on any system report the line an editor shows.
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -28,7 +28,7 @@ enum : uint8_t {
     kDoubleEnd = 4,   // '"' and '&': interrupt a double-quoted value
     kSingleEnd = 8,   // '\'' and '&': interrupt a single-quoted value
     kTextEnd = 16,    // '<' and '&': interrupt text
-    kReturn = 32,     // carriage return: counts a line
+    kLineEnd = 32,    // carriage return and line feed: may end a line
     kNonAscii = 64,   // 80..FF: part of a UTF-8 sequence, checked when copied
     kZero = 128,      // 00: the byte after the end of the input, or a plain zero byte
 };
@@ -39,7 +39,8 @@ struct CharClasses {
     {
         for (unsigned char c : {'\t', '\n', '\r', ' '})
             bits[c] |= kSpace | kNameEnd;
-        bits[static_cast<unsigned char>('\r')] |= kReturn;
+        bits[static_cast<unsigned char>('\r')] |= kLineEnd;
+        bits[static_cast<unsigned char>('\n')] |= kLineEnd;
         for (unsigned char c : {'/', '=', '>'})
             bits[c] |= kNameEnd;
         bits[static_cast<unsigned char>('"')] |= kDoubleEnd;
@@ -91,7 +92,7 @@ public:
     struct Result {
         XmlNodePtr root;  // null on failure
         Status status;
-        unsigned line;    // carriage returns consumed plus one, where the parse stopped
+        unsigned line;    // line ends consumed plus one, where the parse stopped
     };
 
     static Result Run(const void* data, size_t size)
@@ -117,9 +118,22 @@ public:
     }
 
 private:
-    CXmlParser(uint8_t* data, size_t size, CXmlArena& arena) : m_pos(data), m_end(data + size), m_arena(arena) {}
+    CXmlParser(uint8_t* data, size_t size, CXmlArena& arena)
+        : m_begin(data), m_pos(data), m_end(data + size), m_arena(arena)
+    {
+    }
 
     bool AtEnd() const { return m_pos == m_end; }
+
+    // A line ends at a carriage return, and at a line feed that does not
+    // follow one: a CR LF pair counts once, at its CR, so files with CR LF
+    // line ends count as they always did. (A byte before p that the parser
+    // has overwritten with a string's zero was never a carriage return: the
+    // parser writes a zero only after consuming the whitespace behind it.)
+    bool EndsLine(const uint8_t* p) const
+    {
+        return *p == '\r' || (*p == '\n' && (p == m_begin || p[-1] != '\r'));
+    }
     // c is never zero, so the zero byte after the input makes a bounds check unneeded.
     bool NextIs(char c) const { return *m_pos == static_cast<uint8_t>(c); }
 
@@ -135,15 +149,15 @@ private:
     // Consumes any byte, keeping the line counter.
     void Consume()
     {
-        m_line += *m_pos == '\r';
+        m_line += EndsLine(m_pos);
         ++m_pos;
     }
 
-    // Steps back over one byte, lowering the line counter over a carriage return.
+    // Steps back over one byte, lowering the line counter over a line end.
     void StepBack()
     {
         --m_pos;
-        m_line -= *m_pos == '\r';
+        m_line -= EndsLine(m_pos);
     }
 
     // (The zero byte after the input is not whitespace, so it stops this loop
@@ -163,29 +177,30 @@ private:
             m_pos = p + 1;
             return;
         }
-        unsigned returns = 0;
+        unsigned lineEnds = 0;
         while (kClasses.bits[*p] & kSpace) {
             // Indentation after a line feed is passed eight spaces at a time.
             if (*p == '\n') {
+                lineEnds += EndsLine(p);
                 ++p;
                 while (LoadWord(p) == kEightSpaces)
                     p += 8;
                 continue;
             }
-            returns += *p == '\r';
+            lineEnds += EndsLine(p);
             ++p;
         }
         m_pos = p;
-        m_line += returns;
+        m_line += lineEnds;
     }
 
-    // Advances over bytes without any of the stop bits; carriage returns and
+    // Advances over bytes without any of the stop bits; line ends and
     // non-ASCII bytes are counted and noted on the way when not in stopBits.
     ByteRun Scan(uint8_t stopBits)
     {
         uint8_t* start = m_pos;
         uint8_t* p = m_pos;
-        const uint8_t breakBits = stopBits | kReturn | kNonAscii | kZero;
+        const uint8_t breakBits = stopBits | kLineEnd | kNonAscii | kZero;
         const auto breaks = [breakBits](uint8_t c) { return kClasses.bits[c] & breakBits; };
         bool ascii = true;
         for (;;) {
@@ -208,8 +223,8 @@ private:
             }
             if (p == m_end || (kClasses.bits[*p] & stopBits))
                 break;
-            if (*p == '\r')
-                ++m_line;
+            if (kClasses.bits[*p] & kLineEnd)
+                m_line += EndsLine(p);
             else if (*p >= 0x80)
                 ascii = false;
             ++p;
@@ -453,6 +468,7 @@ private:
         return false;
     }
 
+    const uint8_t* m_begin;
     uint8_t* m_pos;  // in the parser's own copy of the input
     uint8_t* m_end;
     unsigned m_line = 1;

@@ -119,14 +119,20 @@ TEST(XmlParse, ReadsNodeContents)
     EXPECT_EQ(root->GetChild(-1), nullptr);
 }
 
-TEST(XmlParse, LinesCountCarriageReturnsOnly)
+TEST(XmlParse, LinesCountLineEndsOfEveryKind)
 {
     const struct {
         std::string input;
         unsigned rootLine, firstChildLine, secondChildLine;
     } cases[] = {
         {"<a>\r\n<b/>\r\n<c/>\r\n</a>", 1, 2, 3},
-        {"<a>\n<b/>\n<c/>\n</a>", 1, 1, 1},
+        {"<a>\n<b/>\n<c/>\n</a>", 1, 2, 3},
+        {"<a>\r<b/>\r<c/>\r</a>", 1, 2, 3},
+        // LF CR is two line ends; CR LF one
+        {"<a>\n\r<b/>\r\n\n<c/></a>", 1, 3, 5},
+        {"\n\n<a>\n\n<b/><c/></a>", 2, 5, 5},
+        {"<a>" + Repeat("\n", 20) + "<b\nx='\n'\n/>\n<c>\n</c></a>", 1, 21, 25},
+        {"<a>" + Repeat("\n        ", 9) + "<b/>\t\n <c\n/></a>", 1, 10, 11},
         // an element's line is taken before the whitespace that precedes it
         {"\r\n\r\n<a>\r\n\r\n<b/><c/></a>", 2, 5, 5},
         {"<?xml version='1.0'?>\r\n<a><b/>\r<c/></a>", 1, 2, 3},

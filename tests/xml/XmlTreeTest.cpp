@@ -184,7 +184,10 @@ TEST(XmlTree, LoadReportsTheLineOfAParseError)
         unsigned line;
     } cases[] = {
         {"<a>\r\n<b/>\r\n<c x></c>\r\n</a>\r\n", 3},
-        {"<a>\n<b/>\n<c x></c>\n</a>\n", 1},
+        {"<a>\n<b/>\n<c x></c>\n</a>\n", 3},
+        {"<a>\r<b/>\r<c x></c>\r</a>\r", 3},
+        {"<a>\n<b>text\nmore\n</c>\n</a>\n", 4},
+        {"<a>\n<b v='x\ny'\n\n w></b></a>", 5},
         {"<a>\r\n<b v='&#65;'/>\r\n</a>", 2},
         {"<a>\r\n</b>", 2},
     };
