@@ -53,6 +53,27 @@ std::string ScriptText(std::string_view text, size_t bufferBytes = 128);
 // New reference to None.
 PyObject* ScriptNone();
 
+// ---- failures (FxScriptErrors.cpp)
+// Every failure a module function reports names that function first
+// ("getParam: No parameter with name 'x'"), so a script author sees what
+// failed without reading our sources. Each returns null for `return`.
+// Raises `type` with "function: " and the formatted message (PyUnicode_FromFormat codes).
+PyObject* ScriptRaise(PyObject* type, const char* function, const char* format, ...);
+// The failures scripts know as the interpreter's SystemError (an object that
+// is no effect, a parameter that does not exist, a class that cannot be
+// registered): still SystemError, which scripts may catch, but with our message.
+PyObject* ScriptFail(const char* function, const char* format, ...);
+// PyArg_ParseTuple whose every error names the function of the format's
+// ":name" suffix: the parser leaves the name out of its number conversions'
+// messages ("must be real number, not str").
+bool ScriptParseArgs(PyObject* args, const char* format, ...);
+// The live script effect an effect argument ("self") stands for; null with
+// SystemError naming the function when the object is none.
+CDemoEffect* ScriptEffectArgument(const char* function, PyObject* object);
+// Constructors take their arguments by position only, as every function does:
+// false with TypeError naming the type when keywords were given.
+bool ScriptNoKeywords(const char* type, PyObject* keywords);
+
 // ---- wrapping resources for findResource and getResource
 // Makes the script object for a resource of a type the scene module handles;
 // the scene module installs it when it is created. Null: not handled.

@@ -59,9 +59,9 @@ PyObject* AddParam(PyObject*, PyObject* args)
 {
     PyObject* object = nullptr;
     const char *name = nullptr, *type = nullptr;
-    if (!PyArg_ParseTuple(args, "Oss", &object, &name, &type))
+    if (!ScriptParseArgs(args, "Oss:addParam", &object, &name, &type))
         return nullptr;
-    CDemoEffect* effect = ScriptFindEffect(object);
+    CDemoEffect* effect = ScriptEffectArgument("addParam", object);
     if (!effect)
         return nullptr;
     int32_t kind;
@@ -72,7 +72,8 @@ PyObject* AddParam(PyObject*, PyObject* args)
     else if (Str::EqualsNoCase(type, "string"))
         kind = PARAM_STRING;
     else
-        return nullptr;
+        return ScriptFail("addParam", "Unknown parameter type '%s' (bool, float or string; enums through addEnumParam)",
+                          type);
     effect->AddParam(kind, ScriptName(name));
     return ScriptNone();
 }
@@ -82,11 +83,13 @@ PyObject* AddEnumParam(PyObject*, PyObject* args)
     PyObject *object = nullptr, *list = nullptr;
     const char* name = nullptr;
     int defaultIndex = 0;
-    if (!PyArg_ParseTuple(args, "OsiO", &object, &name, &defaultIndex, &list))
+    if (!ScriptParseArgs(args, "OsiO:addEnumParam", &object, &name, &defaultIndex, &list))
         return nullptr;
-    CDemoEffect* effect = ScriptFindEffect(object);
-    if (!effect || !PyList_Check(list))
+    CDemoEffect* effect = ScriptEffectArgument("addEnumParam", object);
+    if (!effect)
         return nullptr;
+    if (!PyList_Check(list))
+        return ScriptFail("addEnumParam", "Expected a list of strings not '%s'", Py_TYPE(list)->tp_name);
     std::vector<std::string> labels;
     for (Py_ssize_t i = 0; i < PyList_Size(list); ++i) {
         PyObject* item = PyList_GetItem(list, i);
@@ -100,7 +103,7 @@ PyObject* AddEnumParam(PyObject*, PyObject* args)
         labels.push_back(ScriptName(text, 63));
     }
     if (labels.empty())
-        return nullptr;
+        return ScriptFail("addEnumParam", "The value list of '%s' starts with no string", name);
     auto* param = static_cast<CParamEnum*>(effect->AddParam(PARAM_ENUM, ScriptName(name)));
     param->AddLabels(labels);
     param->value = defaultIndex;
@@ -113,9 +116,9 @@ PyObject* AddFloatParam(PyObject*, PyObject* args)
     PyObject* object = nullptr;
     const char* name = nullptr;
     float value = 0.0f, low = 0.0f, high = 0.0f;
-    if (!PyArg_ParseTuple(args, "Osfff", &object, &name, &value, &low, &high))
+    if (!ScriptParseArgs(args, "Osfff:addFloatParam", &object, &name, &value, &low, &high))
         return nullptr;
-    CDemoEffect* effect = ScriptFindEffect(object);
+    CDemoEffect* effect = ScriptEffectArgument("addFloatParam", object);
     if (!effect)
         return nullptr;
     auto* param = static_cast<CParamFloat*>(effect->AddParam(PARAM_FLOAT, ScriptName(name)));
@@ -130,9 +133,9 @@ PyObject* AddResource(PyObject*, PyObject* args)
 {
     PyObject* object = nullptr;
     const char *name = nullptr, *type = nullptr;
-    if (!PyArg_ParseTuple(args, "Oss", &object, &name, &type))
+    if (!ScriptParseArgs(args, "Oss:addResource", &object, &name, &type))
         return nullptr;
-    CDemoEffect* effect = ScriptFindEffect(object);
+    CDemoEffect* effect = ScriptEffectArgument("addResource", object);
     if (!effect)
         return nullptr;
     effect->AddResourceSlot(ScriptName(name), ScriptName(type));
@@ -142,7 +145,7 @@ PyObject* AddResource(PyObject*, PyObject* args)
 PyObject* FindResource(PyObject*, PyObject* args)
 {
     const char* fileName = nullptr;
-    if (!PyArg_ParseTuple(args, "s:getResource", &fileName))
+    if (!ScriptParseArgs(args, "s:findResource", &fileName))
         return nullptr;
     CDemo* demo = CDemo::Current();
     const std::string wanted = ScriptName(fileName);
@@ -164,7 +167,7 @@ PyObject* GetAspectRatio(PyObject*, PyObject*)
 {
     CDemo* demo = CDemo::Current();
     if (!demo)
-        return nullptr;
+        return ScriptFail("getAspectRatio", "No demo is open");
     return PyFloat_FromDouble(demo->GetAspectRatio());
 }
 
@@ -172,7 +175,7 @@ PyObject* GetBaseRes(PyObject*, PyObject*)
 {
     CDemo* demo = CDemo::Current();
     if (!demo)
-        return nullptr;
+        return ScriptFail("getBaseRes", "No demo is open");
     uint32_t width = 0, height = 0;
     demo->GetBaseResolution(&width, &height);
     return Py_BuildValue("(ii)", static_cast<int>(width), static_cast<int>(height));
@@ -182,12 +185,14 @@ PyObject* GetParam(PyObject*, PyObject* args)
 {
     PyObject* object = nullptr;
     const char* name = nullptr;
-    if (!PyArg_ParseTuple(args, "Os", &object, &name))
+    if (!ScriptParseArgs(args, "Os:getParam", &object, &name))
         return nullptr;
-    CDemoEffect* effect = ScriptFindEffect(object);
-    CParam* param = effect ? FindParam(*effect, ScriptName(name)) : nullptr;
+    CDemoEffect* effect = ScriptEffectArgument("getParam", object);
+    if (!effect)
+        return nullptr;
+    CParam* param = FindParam(*effect, ScriptName(name));
     if (!param)
-        return nullptr;
+        return ScriptFail("getParam", "No parameter with name '%s'", name);
     const float time = ScriptParamTime();
     switch (param->GetType()) {
     case PARAM_BOOL: {
@@ -212,7 +217,8 @@ PyObject* GetParam(PyObject*, PyObject* args)
         return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace");
     }
     default:
-        return nullptr;
+        return ScriptFail("getParam", "Parameter '%s' has a kind (%d) that cannot be read", name,
+                          static_cast<int>(param->GetType()));
     }
 }
 
@@ -220,9 +226,9 @@ PyObject* GetResource(PyObject*, PyObject* args)
 {
     PyObject* object = nullptr;
     const char* name = nullptr;
-    if (!PyArg_ParseTuple(args, "Os:getResource", &object, &name))
+    if (!ScriptParseArgs(args, "Os:getResource", &object, &name))
         return nullptr;
-    CDemoEffect* effect = ScriptFindEffect(object);
+    CDemoEffect* effect = ScriptEffectArgument("getResource", object);
     if (!effect)
         return nullptr;
     const int slot = FindSlot(*effect, ScriptName(name));
@@ -245,17 +251,20 @@ PyObject* RegisterEffectFunction(PyObject*, PyObject* args)
 {
     PyObject* scriptClass = nullptr;
     const char* name = nullptr;
-    if (!PyArg_ParseTuple(args, "Os", &scriptClass, &name))
+    if (!ScriptParseArgs(args, "Os:registerEffect", &scriptClass, &name))
         return nullptr;
-    if (!PyType_Check(scriptClass) || !ScriptRegisterClass(scriptClass, ScriptName(name)))
-        return nullptr;
+    if (!PyType_Check(scriptClass))
+        return ScriptFail("registerEffect", "Expected a class not '%s'", Py_TYPE(scriptClass)->tp_name);
+    if (!ScriptRegisterClass(scriptClass, ScriptName(name)))
+        return ScriptFail("registerEffect", "'%s' can only be registered while its script file runs, not from an "
+                                            "effect's methods", name);
     return ScriptNone();
 }
 
 PyObject* SetFinalTint(PyObject*, PyObject* args)
 {
     float saturation = 1.0f, contrast = 1.0f, amount = 0.0f, colour[3] = {};
-    if (!PyArg_ParseTuple(args, "ffffff:setFinalTint", &saturation, &contrast, &amount, &colour[0], &colour[1],
+    if (!ScriptParseArgs(args, "ffffff:setFinalTint", &saturation, &contrast, &amount, &colour[0], &colour[1],
                           &colour[2]))
         return nullptr;
     if (CDemo* demo = CDemo::Current())
@@ -271,15 +280,15 @@ PyObject* SetParam(PyObject*, PyObject* args)
     const char* text = nullptr;
     unsigned char byte = 0;
     bool isText = false;
-    if (PyArg_ParseTuple(args, "Osf", &object, &name, &number)) {
-    } else if (PyErr_Clear(), PyArg_ParseTuple(args, "Oss", &object, &name, &text)) {
+    if (ScriptParseArgs(args, "Osf:setParam", &object, &name, &number)) {
+    } else if (PyErr_Clear(), ScriptParseArgs(args, "Oss:setParam", &object, &name, &text)) {
         isText = true;
-    } else if (PyErr_Clear(), PyArg_ParseTuple(args, "Osb", &object, &name, &byte)) {
+    } else if (PyErr_Clear(), ScriptParseArgs(args, "Osb:setParam", &object, &name, &byte)) {
         number = byte;
     } else {
         return nullptr;
     }
-    CDemoEffect* effect = ScriptFindEffect(object);
+    CDemoEffect* effect = ScriptEffectArgument("setParam", object);
     if (!effect)
         return nullptr;
     CParam* param = FindParam(*effect, ScriptName(name));
@@ -308,9 +317,9 @@ PyObject* SetParamRange(PyObject*, PyObject* args)
     PyObject* object = nullptr;
     const char* name = nullptr;
     float low = 0.0f, high = 0.0f;
-    if (!PyArg_ParseTuple(args, "Osff:setParamRange", &object, &name, &low, &high))
+    if (!ScriptParseArgs(args, "Osff:setParamRange", &object, &name, &low, &high))
         return nullptr;
-    CDemoEffect* effect = ScriptFindEffect(object);
+    CDemoEffect* effect = ScriptEffectArgument("setParamRange", object);
     if (!effect)
         return nullptr;
     CParam* param = FindParam(*effect, ScriptName(name));
@@ -333,8 +342,8 @@ PyMethodDef g_functions[] = {
     {"addResource", AddResource, METH_VARARGS, "addResource(effect, name, type)\n\nAdd a resource to an effect instance."},
     {"findResource", FindResource, METH_VARARGS,
      "findResource(fileName)\n\nFind a resource in the demo not necessarily bound to this effect."},
-    {"getAspectRatio", GetAspectRatio, METH_VARARGS, "getAspectRatio()\n\nGets the aspect ratio (4/3, 16/9, or 16/10)."},
-    {"getBaseRes", GetBaseRes, METH_VARARGS,
+    {"getAspectRatio", GetAspectRatio, METH_NOARGS, "getAspectRatio()\n\nGets the aspect ratio (4/3, 16/9, or 16/10)."},
+    {"getBaseRes", GetBaseRes, METH_NOARGS,
      "getBaseRes()\n\nGets the base resolution as tuple, for example: (1024, 768)"},
     {"getParam", GetParam, METH_VARARGS, "getParam(effect, paramName)\n\nGets the value of a parameter for an effect instance."},
     {"getResource", GetResource, METH_VARARGS, "getResource(effect, resourceName)\n\nGets a resource for an effect instance."},

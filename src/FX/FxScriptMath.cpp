@@ -17,15 +17,15 @@ PyObject* RandInt(PyObject*, PyObject*)
 PyObject* RandSeedFunction(PyObject*, PyObject* args)
 {
     int seed = 0;
-    if (!PyArg_ParseTuple(args, "i:randSeed", &seed))
+    if (!ScriptParseArgs(args, "i:randSeed", &seed))
         return nullptr;
     RandSeed(static_cast<uint32_t>(seed));
     return ScriptNone();
 }
 
 PyMethodDef g_functions[] = {
-    {"randFloat", RandFloat, METH_VARARGS, "randFloat() -> value\n\nReturns random float from 0 to 1."},
-    {"randInt", RandInt, METH_VARARGS, "randInt() -> value\n\nReturns random integer."},
+    {"randFloat", RandFloat, METH_NOARGS, "randFloat() -> value\n\nReturns random float from 0 to 1."},
+    {"randInt", RandInt, METH_NOARGS, "randInt() -> value\n\nReturns random integer."},
     {"randSeed", RandSeedFunction, METH_VARARGS, "randSeed(seed)\n\nSeeds the random number generator."},
     {nullptr, nullptr, 0, nullptr},
 };

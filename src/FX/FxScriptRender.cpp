@@ -69,7 +69,7 @@ PyObject* Clear(PyObject*, PyObject* args)
 {
     int flags = 0;
     float r = 0, g = 0, b = 0, a = 0;
-    if (!PyArg_ParseTuple(args, "i(ffff):clear", &flags, &r, &g, &b, &a))
+    if (!ScriptParseArgs(args, "i(ffff):clear", &flags, &r, &g, &b, &a))
         return nullptr;
     const uint32_t argb = ColourByte(a) << 24 | ColourByte(r) << 16 | ColourByte(g) << 8 | ColourByte(b);
     if (Gr::IDevice* device = Device())
@@ -104,7 +104,7 @@ PyObject* DrawQuad(PyObject*, PyObject* args)
 {
     float x = 0, y = 0, scaleX = 0, scaleY = 0, angle = 0;
     PyObject* object = nullptr;
-    if (!PyArg_ParseTuple(args, "ffffO|f:drawQuad", &x, &y, &scaleX, &scaleY, &object, &angle))
+    if (!ScriptParseArgs(args, "ffffO|f:drawQuad", &x, &y, &scaleX, &scaleY, &object, &angle))
         return nullptr;
     if (!ScriptIsMaterial(object))
         return PyErr_Format(PyExc_TypeError, "drawQuad: Expected material object not '%s'", Py_TYPE(object)->tp_name);
@@ -140,7 +140,7 @@ PyObject* DrawQuad(PyObject*, PyObject* args)
 PyObject* SetViewport(PyObject*, PyObject* args)
 {
     float x = 0, y = 0, width = 0, height = 0;
-    if (!PyArg_ParseTuple(args, "ffff:setViewport", &x, &y, &width, &height))
+    if (!ScriptParseArgs(args, "ffff:setViewport", &x, &y, &width, &height))
         return nullptr;
     if (Gr::IDevice* device = Device())
         device->SetViewportArea(DeviceRect(x, y, width, height));
@@ -150,7 +150,7 @@ PyObject* SetViewport(PyObject*, PyObject* args)
 PyObject* SetScissorRect(PyObject*, PyObject* args)
 {
     float x = 0, y = 0, width = 0, height = 0;
-    if (!PyArg_ParseTuple(args, "ffff:setScissorRect", &x, &y, &width, &height))
+    if (!ScriptParseArgs(args, "ffff:setScissorRect", &x, &y, &width, &height))
         return nullptr;
     if (Gr::IDevice* device = Device())
         device->SetScissorArea(DeviceRect(x, y, width, height));
@@ -160,7 +160,7 @@ PyObject* SetScissorRect(PyObject*, PyObject* args)
 PyObject* SetClipPlane(PyObject*, PyObject* args)
 {
     Gr::SPlane plane;
-    if (!PyArg_ParseTuple(args, "(ffff):setClipPlane", &plane.a, &plane.b, &plane.c, &plane.d))
+    if (!ScriptParseArgs(args, "(ffff):setClipPlane", &plane.a, &plane.b, &plane.c, &plane.d))
         return nullptr;
     if (Gr::IDevice* device = Device())
         device->SetClipPlanes(1, &plane);
@@ -180,7 +180,7 @@ template <void (*Operation)(int, int)>
 PyObject* PostTwo(PyObject* args, const char* format, const char* function)
 {
     int source = 0, dest = 0;
-    if (!PyArg_ParseTuple(args, format, &source, &dest) || !CheckPair(function, source, dest))
+    if (!ScriptParseArgs(args, format, &source, &dest) || !CheckPair(function, source, dest))
         return nullptr;
     Operation(source, dest);
     return ScriptNone();
@@ -191,7 +191,7 @@ PyObject* PostThree(PyObject* args, const char* format, const char* function)
 {
     int source = 0, dest = 0;
     float amount = 0.0f;
-    if (!PyArg_ParseTuple(args, format, &source, &dest, &amount) || !CheckPair(function, source, dest))
+    if (!ScriptParseArgs(args, format, &source, &dest, &amount) || !CheckPair(function, source, dest))
         return nullptr;
     Operation(source, dest, amount);
     return ScriptNone();
@@ -225,7 +225,7 @@ PyObject* PostDistortFunction(PyObject*, PyObject* args)
 {
     int source = 0, dest = 0;
     float amplitude = 0, frequency = 0, time = 0;
-    if (!PyArg_ParseTuple(args, "iifff:postDistorty", &source, &dest, &amplitude, &frequency, &time) ||
+    if (!ScriptParseArgs(args, "iifff:postDistort", &source, &dest, &amplitude, &frequency, &time) ||
         !CheckPair("postDistort", source, dest))
         return nullptr;
     PostDistort(source, dest, amplitude, frequency, time);
@@ -235,7 +235,7 @@ PyObject* PostDistortFunction(PyObject*, PyObject* args)
 PyObject* PostGetSurface(PyObject*, PyObject* args)
 {
     int surface = 0;
-    if (!PyArg_ParseTuple(args, "i:postGetSurface", &surface) || !CheckSource("postGetSurface", surface))
+    if (!ScriptParseArgs(args, "i:postGetSurface", &surface) || !CheckSource("postGetSurface", surface))
         return nullptr;
     return ScriptNewTexture(PostSurface(surface));
 }
@@ -243,10 +243,10 @@ PyObject* PostGetSurface(PyObject*, PyObject* args)
 PyObject* PostRender(PyObject*, PyObject* args)
 {
     PyObject* object = nullptr;
-    if (!PyArg_ParseTuple(args, "O:postRender", &object))
+    if (!ScriptParseArgs(args, "O:postRender", &object))
         return nullptr;
     if (!ScriptIsMaterial(object))
-        return PyErr_Format(PyExc_TypeError, "Expected material not '%s'.", Py_TYPE(object)->tp_name);
+        return ScriptRaise(PyExc_TypeError, "postRender", "Expected material not '%s'.", Py_TYPE(object)->tp_name);
     Gr::IMaterial* material = ScriptMaterial(object);
     Gr::IDevice* device = Device();
     const uint32_t width = PostScreenWidth(), height = PostScreenHeight();
@@ -261,7 +261,7 @@ PyObject* PostRender(PyObject*, PyObject* args)
 PyObject* PostSetTargetFunction(PyObject*, PyObject* args)
 {
     int surface = 0;
-    if (!PyArg_ParseTuple(args, "i:postSetTarget", &surface) || !CheckSurface("postSetTarget", surface))
+    if (!ScriptParseArgs(args, "i:postSetTarget", &surface) || !CheckSurface("postSetTarget", surface))
         return nullptr;
     PostSetTarget(surface);
     return ScriptNone();
@@ -290,8 +290,8 @@ PyMethodDef g_functions[] = {
     {"postMod2x", PostMod2xFunction, METH_VARARGS, "postMod2x(source, dest, amount)\n\nMod2x source to dest."},
     {"postRender", PostRender, METH_VARARGS, "postRender(material)"},
     {"postSetTarget", PostSetTargetFunction, METH_VARARGS, "postSetTarget(surface)"},
-    {"postSwapScreens", PostSwapScreensFunction, METH_VARARGS, "postSwapScreens()"},
-    {"resetClipPlane", ResetClipPlane, METH_VARARGS, "resetClipPlane()\n\nDisables clip plane"},
+    {"postSwapScreens", PostSwapScreensFunction, METH_NOARGS, "postSwapScreens()"},
+    {"resetClipPlane", ResetClipPlane, METH_NOARGS, "resetClipPlane()\n\nDisables clip plane"},
     {"setClipPlane", SetClipPlane, METH_VARARGS, "setClipPlane(plane)\n\nSets clip plane.\nEx: setClipPlane((0, 0, 1, 0))"},
     {"setScissorRect", SetScissorRect, METH_VARARGS,
      "setScissorRect(x, y, width, height)\n\nSets the scissor rectangle.  Any pixels outside this rectangle are not "

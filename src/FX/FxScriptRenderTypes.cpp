@@ -1,7 +1,6 @@
 // The render module's types: render.Image, render.Material, render.Texture.
 // They are heap types made anew at every interpreter start (so nothing of a
 // stopped interpreter is reused), immutable and not subclassable.
-#include <cstdio>
 #include <string>
 
 #include "Demo/Demo.h"
@@ -84,8 +83,8 @@ void ImageDealloc(PyObject* self)
 }
 
 PyMethodDef g_imageMethods[] = {
-    {"getDims", ImageGetDims, METH_VARARGS, "getDims()\n\nGet image dimensions"},
-    {"getFilename", ImageGetFilename, METH_VARARGS, "getFilename()\n\nGet image filename"},
+    {"getDims", ImageGetDims, METH_NOARGS, "getDims()\n\nGet image dimensions"},
+    {"getFilename", ImageGetFilename, METH_NOARGS, "getFilename()\n\nGet image filename"},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -123,18 +122,17 @@ PyObject* MaterialNew(PyTypeObject* type, PyObject*, PyObject*)
     return self;
 }
 
-int MaterialInit(PyObject* self, PyObject* args, PyObject*)
+int MaterialInit(PyObject* self, PyObject* args, PyObject* keywords)
 {
     const char* fileName = nullptr;
-    if (!PyArg_ParseTuple(args, "s", &fileName))
+    if (!ScriptParseArgs(args, "s:Material", &fileName) || !ScriptNoKeywords("Material", keywords))
         return -1;
     const std::string path = ScriptName(fileName, 259);
     std::string bytes;
     Gr::IDevice* device = FxDevice();
     if (!ReadDemoFile(bytes, path)) {
-        std::printf("Could not find material '%s'\n", path.c_str());
-        std::fflush(stdout);
-        return -1;  // no exception: the interpreter raises SystemError
+        ScriptFail("Material", "Could not find material '%s'", path.c_str());
+        return -1;
     }
     if (device)
         ReplaceMaterial(self, device->CreateMaterial(static_cast<uint32_t>(bytes.size()), bytes.data()));
@@ -172,7 +170,7 @@ PyObject* MaterialSetConstant(PyObject* self, PyObject* args)
         return ScriptNone();
     const char* name = nullptr;
     PyObject* value = nullptr;
-    if (!PyArg_ParseTuple(args, "sO:setConstant", &name, &value))
+    if (!ScriptParseArgs(args, "sO:setConstant", &name, &value))
         return nullptr;
     float vector[4] = {};
     if (PyFloat_Check(value)) {
@@ -200,10 +198,8 @@ PyObject* MaterialSetTechnique(PyObject* self, PyObject* args)
     if (!material)
         return ScriptNone();
     const char* name = nullptr;
-    if (!PyArg_ParseTuple(args, "s:setTechnique", &name)) {
-        PyErr_SetString(PyExc_TypeError, "Expected string.");
-        return nullptr;
-    }
+    if (!ScriptParseArgs(args, "s:setTechnique", &name))
+        return nullptr;  // the parser's error names the function and what was wrong
     material->SetTechnique(Gr::NameToken(name));
     return ScriptNone();
 }
@@ -215,7 +211,7 @@ PyObject* MaterialSetTexture(PyObject* self, PyObject* args)
         return ScriptNone();
     const char* name = nullptr;
     PyObject* value = nullptr;
-    if (!PyArg_ParseTuple(args, "sO:setTexture", &name, &value))
+    if (!ScriptParseArgs(args, "sO:setTexture", &name, &value))
         return nullptr;
     const uint32_t token = Gr::NameToken(name);
     if (PyUnicode_Check(value)) {
@@ -225,7 +221,7 @@ PyObject* MaterialSetTexture(PyObject* self, PyObject* args)
         std::string bytes;
         Gr::IDevice* device = FxDevice();
         if (!ReadDemoFile(bytes, ScriptName(fileName, 259)))
-            return PyErr_Format(PyExc_IOError, "Error loading texture '%s'", fileName);
+            return ScriptRaise(PyExc_IOError, "setTexture", "Error loading texture '%s'", fileName);
         if (Gr::ITexture* texture = device ? device->CreateTextureFromMemory(static_cast<uint32_t>(bytes.size()), bytes.data()) : nullptr) {
             material->SetTexture(token, texture);
             texture->Release();  // the material holds the only reference
@@ -243,7 +239,7 @@ PyObject* MaterialSetTexture(PyObject* self, PyObject* args)
 }
 
 PyMethodDef g_materialMethods[] = {
-    {"getTechniques", MaterialGetTechniques, METH_VARARGS,
+    {"getTechniques", MaterialGetTechniques, METH_NOARGS,
      "getTechniques() -> list\n\nGets list of names of the techniques the material exposes."},
     {"setConstant", MaterialSetConstant, METH_VARARGS,
      "setConstant(name, image)\n\nSet shader constant.\nEx: material.setConstant(\"opacity\", .75)\nEx: "

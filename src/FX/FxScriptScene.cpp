@@ -38,8 +38,10 @@ void FreeHeapObject(PyObject* self)
 
 // ---------------------------------------------------------------- scene.Scene
 
-PyObject* SceneNew(PyTypeObject* type, PyObject*, PyObject*)
+PyObject* SceneNew(PyTypeObject* type, PyObject* args, PyObject* keywords)
 {
+    if (!ScriptParseArgs(args, ":Scene") || !ScriptNoKeywords("Scene", keywords))
+        return nullptr;
     Gr::IDevice* device = FxDevice();
     if (!device) {
         PyErr_SetString(PyExc_RuntimeError, "A scene needs a graphics device.");
@@ -61,7 +63,7 @@ void SceneDealloc(PyObject* self)
 PyObject* SceneAdvance(PyObject* self, PyObject* args)
 {
     float time = 0.0f, elapsed = 0.0f;
-    if (!PyArg_ParseTuple(args, "ff:advance", &time, &elapsed))
+    if (!ScriptParseArgs(args, "ff:advance", &time, &elapsed))
         return nullptr;
     if (NScene::CScene* scene = ScriptSceneOf(self))
         scene->Advance(time, elapsed);
@@ -98,7 +100,7 @@ NScene::CNode* Constructed(PyObject* self)
 PyObject* NodeAdvance(PyObject* self, PyObject* args)
 {
     float time = 0.0f, elapsed = 0.0f;
-    if (!PyArg_ParseTuple(args, "ff:advance", &time, &elapsed))
+    if (!ScriptParseArgs(args, "ff:advance", &time, &elapsed))
         return nullptr;
     NScene::CNode* node = Constructed(self);
     if (!node)
@@ -110,10 +112,10 @@ PyObject* NodeAdvance(PyObject* self, PyObject* args)
 PyObject* NodeBindAnimation(PyObject* self, PyObject* args)
 {
     PyObject* data = nullptr;
-    if (!PyArg_ParseTuple(args, "O:bindAnimation", &data))
+    if (!ScriptParseArgs(args, "O:bindAnimation", &data))
         return nullptr;
     if (!ScriptIsNodeData(data))
-        return PyErr_Format(PyExc_TypeError, "Expected scene node data not '%s'.", ScriptTypeName(data));
+        return ScriptRaise(PyExc_TypeError, "bindAnimation", "Expected scene node data not '%s'.", ScriptTypeName(data));
     NScene::CNode* node = Constructed(self);
     if (!node)
         return nullptr;
@@ -134,7 +136,7 @@ PyObject* NodeGetPosition(PyObject* self, PyObject*)
 PyObject* NodeSetPosition(PyObject* self, PyObject* args)
 {
     float x = 0.0f, y = 0.0f, z = 0.0f;
-    if (!PyArg_ParseTuple(args, "(fff):setPosition", &x, &y, &z))
+    if (!ScriptParseArgs(args, "(fff):setPosition", &x, &y, &z))
         return nullptr;
     // A NaN or infinite position would reach every vertex drawn below the node.
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
@@ -151,7 +153,7 @@ PyObject* NodeSetPosition(PyObject* self, PyObject* args)
 PyObject* NodeSetRotation(PyObject* self, PyObject* args)
 {
     float q[4] = {};
-    if (!PyArg_ParseTuple(args, "(ffff):setRotation", &q[0], &q[1], &q[2], &q[3]))
+    if (!ScriptParseArgs(args, "(ffff):setRotation", &q[0], &q[1], &q[2], &q[3]))
         return nullptr;
     // Normalising a zero or non-finite quaternion gives a NaN matrix.
     const float lengthSquared = q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3];
@@ -173,7 +175,7 @@ PyObject* NodeSetRotation(PyObject* self, PyObject* args)
 PyObject* NodeSetVisible(PyObject* self, PyObject* args)
 {
     int visible = 0;
-    if (!PyArg_ParseTuple(args, "i:setVisible", &visible))
+    if (!ScriptParseArgs(args, "i:setVisible", &visible))
         return nullptr;
     NScene::CNode* node = Constructed(self);
     if (!node)
@@ -189,7 +191,7 @@ const PyMethodDef kNodeMethods[] = {
     {"bindAnimation", NodeBindAnimation, METH_VARARGS,
      "bindAnimation(nodeData)\n\nBind animation data to this node so the node automatically animates when the "
      "scene is advanced."},
-    {"getPosition", NodeGetPosition, METH_VARARGS, "getPosition() -> position\n\nGets the position of the node"},
+    {"getPosition", NodeGetPosition, METH_NOARGS, "getPosition() -> position\n\nGets the position of the node"},
     {"setPosition", NodeSetPosition, METH_VARARGS, "setPosition(position)\n\nSets the position of the node"},
     {"setRotation", NodeSetRotation, METH_VARARGS, "setRotation(rotation)\n\nSets the rotation of the node"},
     {"setVisible", NodeSetVisible, METH_VARARGS, "setVisible(visible)\n\nShows or hides the node"},

@@ -114,7 +114,7 @@ PyObject* ResourceGetFilename(PyObject* self, PyObject*)
 PyObject* ResourceGetMaterial(PyObject* self, PyObject* args)
 {
     const char* name = nullptr;
-    if (!PyArg_ParseTuple(args, "s:getMaterial", &name))
+    if (!ScriptParseArgs(args, "s:getMaterial", &name))
         return nullptr;
     CSceneResource* resource = LiveResource(Data(self)->resource);
     const SceneMaterial found = resource ? resource->FindMaterial(name) : SceneMaterial();
@@ -124,7 +124,7 @@ PyObject* ResourceGetMaterial(PyObject* self, PyObject* args)
 PyObject* ResourceGetNode(PyObject* self, PyObject* args)
 {
     const char* name = nullptr;
-    if (!PyArg_ParseTuple(args, "s:getNode", &name))
+    if (!ScriptParseArgs(args, "s:getNode", &name))
         return nullptr;
     CSceneResource* resource = LiveResource(Data(self)->resource);
     const SceneNode found = resource ? resource->FindNode(name) : SceneNode();
@@ -139,10 +139,10 @@ PyObject* ResourceGetRoot(PyObject* self, PyObject*)
 }
 
 PyMethodDef g_resourceMethods[] = {
-    {"getFilename", ResourceGetFilename, METH_VARARGS, "getFilename()\n\nGets filename for scene resource"},
+    {"getFilename", ResourceGetFilename, METH_NOARGS, "getFilename()\n\nGets filename for scene resource"},
     {"getMaterial", ResourceGetMaterial, METH_VARARGS, "getMaterial(name)\n\nGets material with specified name"},
     {"getNode", ResourceGetNode, METH_VARARGS, "getNode(name)\n\nGets node with specified name"},
-    {"getRoot", ResourceGetRoot, METH_VARARGS, "getRoot()\n\nGets the root node"},
+    {"getRoot", ResourceGetRoot, METH_NOARGS, "getRoot()\n\nGets the root node"},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -154,7 +154,7 @@ PyObject* MaterialGetName(PyObject* self, PyObject*)
 }
 
 PyMethodDef g_materialMethods[] = {
-    {"getName", MaterialGetName, METH_VARARGS, "getName()\n\nGets the name of the material"},
+    {"getName", MaterialGetName, METH_NOARGS, "getName()\n\nGets the name of the material"},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -165,24 +165,37 @@ SceneNode NodeOf(PyObject* self)
     return SceneNode(Data(self)->record);
 }
 
+// The node's type name for messages.
+const char* TypeNameOf(const SceneNode& node)
+{
+    const char* name = NScene::SceneNodeTypeName(node.Type());
+    return name ? name : "node of an unknown type";
+}
+
 PyObject* NodeAsModel(PyObject* self, PyObject*)
 {
-    return NodeOf(self).IsModel() ? Recast(self, g_types.model, Data(self)->record) : nullptr;
+    const SceneNode node = NodeOf(self);
+    if (!node.IsModel())
+        return ScriptFail("asModel", "Node '%s' is a %s, not a model", node.Name(), TypeNameOf(node));
+    return Recast(self, g_types.model, Data(self)->record);
 }
 
 PyObject* NodeAsSplines(PyObject* self, PyObject*)
 {
-    return NodeOf(self).IsSplines() ? Recast(self, g_types.splines, Data(self)->record) : nullptr;
+    const SceneNode node = NodeOf(self);
+    if (!node.IsSplines())
+        return ScriptFail("asSplines", "Node '%s' is a %s, not splines", node.Name(), TypeNameOf(node));
+    return Recast(self, g_types.splines, Data(self)->record);
 }
 
 PyObject* NodeGetChild(PyObject* self, PyObject* args)
 {
     unsigned index = 0;
-    if (!PyArg_ParseTuple(args, "I:getChild", &index))
+    if (!ScriptParseArgs(args, "I:getChild", &index))
         return nullptr;
     const SceneNode node = NodeOf(self);
     if (index >= node.ChildCount())
-        return PyErr_Format(PyExc_RuntimeError, "Bad child index for node '%s'.", node.Name());
+        return ScriptRaise(PyExc_RuntimeError, "getChild", "Bad child index for node '%s'.", node.Name());
     return Recast(self, g_types.node, node.Child(index).Record());
 }
 
@@ -199,7 +212,7 @@ PyObject* NodeGetName(PyObject* self, PyObject*)
 PyObject* NodeGetPosition(PyObject* self, PyObject* args)
 {
     float time = 0.0f;
-    if (!PyArg_ParseTuple(args, "f:getPosition", &time))
+    if (!ScriptParseArgs(args, "f:getPosition", &time))
         return nullptr;
     float p[3];
     NScene::SamplePosition(NodeOf(self).PositionTrack(), time, p);
@@ -209,7 +222,7 @@ PyObject* NodeGetPosition(PyObject* self, PyObject* args)
 PyObject* NodeGetRotation(PyObject* self, PyObject* args)
 {
     float time = 0.0f;
-    if (!PyArg_ParseTuple(args, "f:getRotation", &time))
+    if (!ScriptParseArgs(args, "f:getRotation", &time))
         return nullptr;
     float q[4];
     NScene::SampleRotation(NodeOf(self).RotationTrack(), time, q);
@@ -223,14 +236,14 @@ PyObject* NodeGetType(PyObject* self, PyObject*)
 }
 
 #define SCENE_NODE_DATA_METHODS                                                                                   \
-    {"asModel", NodeAsModel, METH_VARARGS, "asModel()\n\nGet model data for the node"},                           \
-        {"asSplines", NodeAsSplines, METH_VARARGS, "asSplines()\n\nGet splines data for the node"},               \
+    {"asModel", NodeAsModel, METH_NOARGS, "asModel()\n\nGet model data for the node"},                            \
+        {"asSplines", NodeAsSplines, METH_NOARGS, "asSplines()\n\nGet splines data for the node"},                \
         {"getChild", NodeGetChild, METH_VARARGS, "getChild(index)\n\nGet child node"},                            \
-        {"getChildCount", NodeGetChildCount, METH_VARARGS, "getChildCount()\n\nGet the number of children for this node"}, \
-        {"getName", NodeGetName, METH_VARARGS, "getName()\n\nGets the name of the node"},                         \
+        {"getChildCount", NodeGetChildCount, METH_NOARGS, "getChildCount()\n\nGet the number of children for this node"}, \
+        {"getName", NodeGetName, METH_NOARGS, "getName()\n\nGets the name of the node"},                          \
         {"getPosition", NodeGetPosition, METH_VARARGS, "getPosition(time)\n\nGets the position of the node at specified time"}, \
         {"getRotation", NodeGetRotation, METH_VARARGS, "getRotation(time)\n\nGets the rotation of the node at specified time"}, \
-        {"getType", NodeGetType, METH_VARARGS, "getType()\n\nGets the type of the node"}
+        {"getType", NodeGetType, METH_NOARGS, "getType()\n\nGets the type of the node"}
 
 PyMethodDef g_nodeMethods[] = {
     SCENE_NODE_DATA_METHODS,
@@ -251,7 +264,7 @@ PyObject* ModelGetMaterial(PyObject* self, PyObject*)
 
 PyMethodDef g_modelMethods[] = {
     SCENE_NODE_DATA_METHODS,
-    {"getMaterial", ModelGetMaterial, METH_VARARGS,
+    {"getMaterial", ModelGetMaterial, METH_NOARGS,
      "getMaterial() -> materialData\n\nGets the first material data assigned to the meshes of the model."},
     {nullptr, nullptr, 0, nullptr},
 };
@@ -266,18 +279,18 @@ PyObject* SplinesGetCount(PyObject* self, PyObject*)
 PyObject* SplinesGet(PyObject* self, PyObject* args)
 {
     int index = 0;
-    if (!PyArg_ParseTuple(args, "i:get", &index))
+    if (!ScriptParseArgs(args, "i:get", &index))
         return nullptr;
     const SceneNode node = NodeOf(self);
     const int count = static_cast<int>(node.SplineCount());
     if (index < 0 || index >= count)
-        return PyErr_Format(PyExc_RuntimeError, "Index %d out of range, only %d splines.", index, count);
+        return ScriptRaise(PyExc_RuntimeError, "get", "Index %d out of range, only %d splines.", index, count);
     return Recast(self, g_types.spline, node.Spline(static_cast<uint32_t>(index)).Record());
 }
 
 PyMethodDef g_splinesMethods[] = {
     SCENE_NODE_DATA_METHODS,
-    {"getCount", SplinesGetCount, METH_VARARGS, "getCount()\n\nGets the number of splines"},
+    {"getCount", SplinesGetCount, METH_NOARGS, "getCount()\n\nGets the number of splines"},
     {"get", SplinesGet, METH_VARARGS, "get(index)\n\nGets a spline by index"},
     {nullptr, nullptr, 0, nullptr},
 };
@@ -294,18 +307,18 @@ PyObject* SplineGetKnotCount(PyObject* self, PyObject*)
 PyObject* SplineGetKnot(PyObject* self, PyObject* args)
 {
     int index = 0;
-    if (!PyArg_ParseTuple(args, "i:getKnot", &index))
+    if (!ScriptParseArgs(args, "i:getKnot", &index))
         return nullptr;
     const SceneSpline spline(Data(self)->record);
     const int count = static_cast<int>(spline.KnotCount());
     if (index < 0 || index >= count)
-        return PyErr_Format(PyExc_RuntimeError, "Index %d out of range, only %d knots.", index, count);
+        return ScriptRaise(PyExc_RuntimeError, "getKnot", "Index %d out of range, only %d knots.", index, count);
     const auto knot = static_cast<uint32_t>(index);
     return Py_BuildValue("(fff)", spline.Knot(knot, 0), spline.Knot(knot, 1), spline.Knot(knot, 2));
 }
 
 PyMethodDef g_splineMethods[] = {
-    {"getKnotCount", SplineGetKnotCount, METH_VARARGS, "getKnotCount()\n\nGets the number of knots"},
+    {"getKnotCount", SplineGetKnotCount, METH_NOARGS, "getKnotCount()\n\nGets the number of knots"},
     {"getKnot", SplineGetKnot, METH_VARARGS, "getKnot(index)\n\nGets knot value by index"},
     {nullptr, nullptr, 0, nullptr},
 };

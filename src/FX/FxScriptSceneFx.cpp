@@ -55,17 +55,19 @@ std::shared_ptr<CSceneContent> ContentWithDevice(PyObject* data)
 }
 
 // The checks shared by ParticleField, ParticleFlow and Water: (scene, name,
-// materialData) with their TypeErrors. True when the arguments are usable.
-bool ParseMaterialNodeArgs(PyObject* args, const char* format, PyObject** scene, const char** name, PyObject** data)
+// materialData) with their TypeErrors, named after the type. True when the
+// arguments are usable.
+bool ParseMaterialNodeArgs(PyObject* args, const char* format, const char* type, PyObject** scene, const char** name,
+                           PyObject** data)
 {
-    if (!PyArg_ParseTuple(args, format, scene, name, data))
+    if (!ScriptParseArgs(args, format, scene, name, data))
         return false;
     if (!ScriptIsScene(*scene)) {
-        PyErr_Format(PyExc_TypeError, "Expected SceneData not '%s'.", ScriptTypeName(*scene));
+        ScriptRaise(PyExc_TypeError, type, "Expected SceneData not '%s'.", ScriptTypeName(*scene));
         return false;
     }
     if (!ScriptIsMaterialData(*data)) {
-        PyErr_Format(PyExc_TypeError, "Expected MaterialData not '%s'.", ScriptTypeName(*data));
+        ScriptRaise(PyExc_TypeError, type, "Expected MaterialData not '%s'.", ScriptTypeName(*data));
         return false;
     }
     return true;
@@ -86,11 +88,12 @@ PyObject* GetMaterial(PyObject* self, PyObject*)
 
 // ---------------------------------------------------------------- scene.ParticleField
 
-int ParticleFieldInit(PyObject* self, PyObject* args, PyObject*)
+int ParticleFieldInit(PyObject* self, PyObject* args, PyObject* keywords)
 {
     PyObject *scene = nullptr, *data = nullptr;
     const char* name = nullptr;
-    if (!ParseMaterialNodeArgs(args, "OsO:ParticleField", &scene, &name, &data))
+    if (!ScriptNoKeywords("ParticleField", keywords) ||
+        !ParseMaterialNodeArgs(args, "OsO:ParticleField", "ParticleField", &scene, &name, &data))
         return -1;
     const std::shared_ptr<CSceneContent> content = ContentWithDevice(data);
     if (!content)
@@ -103,7 +106,7 @@ int ParticleFieldInit(PyObject* self, PyObject* args, PyObject*)
 PyObject* ParticleFieldSetDensity(PyObject* self, PyObject* args)
 {
     int count = 0;
-    if (!PyArg_ParseTuple(args, "i:setDensity", &count))
+    if (!ScriptParseArgs(args, "i:setDensity", &count))
         return nullptr;
     auto* node = NodeOf<CFxNodeParticleField>(self);
     if (!node)
@@ -117,7 +120,7 @@ PyObject* ParticleFieldSetDensity(PyObject* self, PyObject* args)
 }
 
 const PyMethodDef kParticleFieldMethods[] = {
-    {"getMaterial", GetMaterial<CFxNodeParticleField>, METH_VARARGS,
+    {"getMaterial", GetMaterial<CFxNodeParticleField>, METH_NOARGS,
      "getMaterial() -> material\n\nGets the material on the particle field."},
     {"setDensity", ParticleFieldSetDensity, METH_VARARGS, "setDensity(count)\n\nSets the number of particles per chunk."},
     {nullptr, nullptr, 0, nullptr},
@@ -125,11 +128,12 @@ const PyMethodDef kParticleFieldMethods[] = {
 
 // ---------------------------------------------------------------- scene.ParticleFlow
 
-int ParticleFlowInit(PyObject* self, PyObject* args, PyObject*)
+int ParticleFlowInit(PyObject* self, PyObject* args, PyObject* keywords)
 {
     PyObject *scene = nullptr, *data = nullptr;
     const char* name = nullptr;
-    if (!ParseMaterialNodeArgs(args, "OsO:ParticleFlow", &scene, &name, &data))
+    if (!ScriptNoKeywords("ParticleFlow", keywords) ||
+        !ParseMaterialNodeArgs(args, "OsO:ParticleFlow", "ParticleFlow", &scene, &name, &data))
         return -1;
     const std::shared_ptr<CSceneContent> content = ContentWithDevice(data);
     if (!content)
@@ -142,10 +146,10 @@ int ParticleFlowInit(PyObject* self, PyObject* args, PyObject*)
 PyObject* ParticleFlowAddFlow(PyObject* self, PyObject* args)
 {
     PyObject* spline = nullptr;
-    if (!PyArg_ParseTuple(args, "O:addFlow", &spline))
+    if (!ScriptParseArgs(args, "O:addFlow", &spline))
         return nullptr;
     if (!ScriptIsSplineData(spline))
-        return PyErr_Format(PyExc_TypeError, "Expected SplineData not '%s'.", ScriptTypeName(spline));
+        return ScriptRaise(PyExc_TypeError, "addFlow", "Expected SplineData not '%s'.", ScriptTypeName(spline));
     auto* node = NodeOf<CParticleFlowNode>(self);
     if (!node)
         return nullptr;
@@ -163,13 +167,13 @@ PyObject* ParticleFlowClear(PyObject* self, PyObject*)
 }
 
 // Reads a ramp list: a list of (time, value) tuples of exactly two items.
-// False with TypeError (the list's or the element's type named) otherwise, or
-// with the conversion's own error when an item is not a number.
+// False with TypeError (naming the function, and the list's or the element's
+// type) otherwise, or with the conversion's own error when an item is not a number.
 template <typename T, typename Read>
-bool ReadRamp(PyObject* list, std::vector<std::pair<float, T>>& keys, Read read)
+bool ReadRamp(const char* function, PyObject* list, std::vector<std::pair<float, T>>& keys, Read read)
 {
     if (!PyList_Check(list)) {
-        PyErr_Format(PyExc_TypeError, "Expected list not '%s'.", ScriptTypeName(list));
+        ScriptRaise(PyExc_TypeError, function, "Expected list not '%s'.", ScriptTypeName(list));
         return false;
     }
     const Py_ssize_t count = PyList_Size(list);
@@ -177,7 +181,7 @@ bool ReadRamp(PyObject* list, std::vector<std::pair<float, T>>& keys, Read read)
     for (Py_ssize_t i = 0; i < count; ++i) {
         PyObject* item = PyList_GetItem(list, i);
         if (!PyTuple_Check(item) || PyTuple_Size(item) != 2) {
-            PyErr_Format(PyExc_TypeError, "Expected tuple of two elements, got '%s'.", ScriptTypeName(item));
+            ScriptRaise(PyExc_TypeError, function, "Expected tuple of two elements, got '%s'.", ScriptTypeName(item));
             return false;
         }
         const double time = PyFloat_AsDouble(PyTuple_GetItem(item, 0));
@@ -217,10 +221,10 @@ void LogRefusedRamp(const CParticleFlowNode& node)
 PyObject* ParticleFlowSetColorRamp(PyObject* self, PyObject* args)
 {
     PyObject* list = nullptr;
-    if (!PyArg_ParseTuple(args, "O:setColorRamp", &list))
+    if (!ScriptParseArgs(args, "O:setColorRamp", &list))
         return nullptr;
     std::vector<std::pair<float, uint32_t>> keys;
-    if (!ReadRamp(list, keys, ReadColour))
+    if (!ReadRamp("setColorRamp", list, keys, ReadColour))
         return nullptr;
     auto* node = NodeOf<CParticleFlowNode>(self);
     if (!node)
@@ -233,10 +237,10 @@ PyObject* ParticleFlowSetColorRamp(PyObject* self, PyObject* args)
 PyObject* ParticleFlowSetScaleRamp(PyObject* self, PyObject* args)
 {
     PyObject* list = nullptr;
-    if (!PyArg_ParseTuple(args, "O:setScaleRamp", &list))
+    if (!ScriptParseArgs(args, "O:setScaleRamp", &list))
         return nullptr;
     std::vector<std::pair<float, float>> keys;
-    if (!ReadRamp(list, keys, ReadScale))
+    if (!ReadRamp("setScaleRamp", list, keys, ReadScale))
         return nullptr;
     auto* node = NodeOf<CParticleFlowNode>(self);
     if (!node)
@@ -249,7 +253,7 @@ PyObject* ParticleFlowSetScaleRamp(PyObject* self, PyObject* args)
 PyObject* ParticleFlowSetLifeTime(PyObject* self, PyObject* args)
 {
     float minimum = 0.0f, maximum = 0.0f;
-    if (!PyArg_ParseTuple(args, "ff:setLifeTime", &minimum, &maximum))
+    if (!ScriptParseArgs(args, "ff:setLifeTime", &minimum, &maximum))
         return nullptr;
     auto* node = NodeOf<CParticleFlowNode>(self);
     if (!node)
@@ -263,7 +267,7 @@ PyObject* ParticleFlowSetLifeTime(PyObject* self, PyObject* args)
 PyObject* ParticleFlowSetPeriod(PyObject* self, PyObject* args)
 {
     float period = 0.0f;
-    if (!PyArg_ParseTuple(args, "f:setPeriod", &period))
+    if (!ScriptParseArgs(args, "f:setPeriod", &period))
         return nullptr;
     auto* node = NodeOf<CParticleFlowNode>(self);
     if (!node)
@@ -277,7 +281,7 @@ PyObject* ParticleFlowSetPeriod(PyObject* self, PyObject* args)
 PyObject* ParticleFlowSetSort(PyObject* self, PyObject* args)
 {
     int sort = 0;
-    if (!PyArg_ParseTuple(args, "i:setSort", &sort))
+    if (!ScriptParseArgs(args, "i:setSort", &sort))
         return nullptr;
     auto* node = NodeOf<CParticleFlowNode>(self);
     if (!node)
@@ -288,8 +292,8 @@ PyObject* ParticleFlowSetSort(PyObject* self, PyObject* args)
 
 const PyMethodDef kParticleFlowMethods[] = {
     {"addFlow", ParticleFlowAddFlow, METH_VARARGS, "addFlow(spline) -> index\n\nAdds a flow spline to the system."},
-    {"clear", ParticleFlowClear, METH_VARARGS, "clear()\n\nKills all the particles."},
-    {"getMaterial", GetMaterial<CParticleFlowNode>, METH_VARARGS,
+    {"clear", ParticleFlowClear, METH_NOARGS, "clear()\n\nKills all the particles."},
+    {"getMaterial", GetMaterial<CParticleFlowNode>, METH_NOARGS,
      "getMaterial() -> material\n\nGets the material on the particle flow."},
     {"setColorRamp", ParticleFlowSetColorRamp, METH_VARARGS,
      "setColorRamp(ramp)\n\nRamp is a list of (time, color) tuples."},
@@ -305,21 +309,28 @@ const PyMethodDef kParticleFlowMethods[] = {
 
 // ---------------------------------------------------------------- scene.PathDeform
 
-int PathDeformInit(PyObject* self, PyObject* args, PyObject*)
+int PathDeformInit(PyObject* self, PyObject* args, PyObject* keywords)
 {
     PyObject *scene = nullptr, *model = nullptr, *splines = nullptr;
     const char* name = nullptr;
-    if (!PyArg_ParseTuple(args, "OsOO", &scene, &name, &model, &splines))
+    if (!ScriptParseArgs(args, "OsOO:PathDeform", &scene, &name, &model, &splines) ||
+        !ScriptNoKeywords("PathDeform", keywords))
         return -1;
-    if (!ScriptIsScene(scene) || !ScriptIsNodeData(model))
-        return -1;  // no exception of our own: the interpreter raises SystemError
+    if (!ScriptIsScene(scene)) {
+        ScriptFail("PathDeform", "Expected Scene not '%s'.", ScriptTypeName(scene));
+        return -1;
+    }
+    if (!ScriptIsNodeData(model)) {
+        ScriptFail("PathDeform", "Expected NodeData not '%s'.", ScriptTypeName(model));
+        return -1;
+    }
     if (!ScriptIsSplinesData(splines)) {
-        PyErr_Format(PyExc_TypeError, "Expected SplinesData not '%s'.", ScriptTypeName(splines));
+        ScriptRaise(PyExc_TypeError, "PathDeform", "Expected SplinesData not '%s'.", ScriptTypeName(splines));
         return -1;
     }
     const NScene::SceneNode record = ScriptNodeDataRecord(model);
     if (!record.IsModel()) {
-        PyErr_Format(PyExc_RuntimeError, "Node '%s' is not a model.", record.Name());
+        ScriptRaise(PyExc_RuntimeError, "PathDeform", "Node '%s' is not a model.", record.Name());
         return -1;
     }
     const std::shared_ptr<CSceneContent> content = ContentWithDevice(model);
@@ -334,7 +345,7 @@ int PathDeformInit(PyObject* self, PyObject* args, PyObject*)
 PyObject* PathDeformSetCurvePos(PyObject* self, PyObject* args)
 {
     float position = 0.0f;
-    if (!PyArg_ParseTuple(args, "f:setCurvePos", &position))
+    if (!ScriptParseArgs(args, "f:setCurvePos", &position))
         return nullptr;
     auto* node = NodeOf<CFxNodePathDeform>(self);
     if (!node)
@@ -344,7 +355,7 @@ PyObject* PathDeformSetCurvePos(PyObject* self, PyObject* args)
 }
 
 const PyMethodDef kPathDeformMethods[] = {
-    {"getMaterial", GetMaterial<CFxNodePathDeform>, METH_VARARGS,
+    {"getMaterial", GetMaterial<CFxNodePathDeform>, METH_NOARGS,
      "getMaterial() -> material\n\nGets the material on the pathDeform."},
     {"setCurvePos", PathDeformSetCurvePos, METH_VARARGS, "SetCurvePos(t)\n\nSets position along the curve from 0 to 1."},
     {nullptr, nullptr, 0, nullptr},
@@ -352,18 +363,18 @@ const PyMethodDef kPathDeformMethods[] = {
 
 // ---------------------------------------------------------------- scene.SplineGrow
 
-int SplineGrowInit(PyObject* self, PyObject* args, PyObject*)
+int SplineGrowInit(PyObject* self, PyObject* args, PyObject* keywords)
 {
     PyObject *scene = nullptr, *model = nullptr;
     const char* name = nullptr;
-    if (!PyArg_ParseTuple(args, "OsO:SplineGrow", &scene, &name, &model))
+    if (!ScriptParseArgs(args, "OsO:SplineGrow", &scene, &name, &model) || !ScriptNoKeywords("SplineGrow", keywords))
         return -1;
     if (!ScriptIsScene(scene)) {
-        PyErr_Format(PyExc_TypeError, "Expected SceneData not '%s'.", ScriptTypeName(scene));
+        ScriptRaise(PyExc_TypeError, "SplineGrow", "Expected SceneData not '%s'.", ScriptTypeName(scene));
         return -1;
     }
     if (!ScriptIsModelData(model)) {
-        PyErr_Format(PyExc_TypeError, "Expected ModelData not '%s'.", ScriptTypeName(model));
+        ScriptRaise(PyExc_TypeError, "SplineGrow", "Expected ModelData not '%s'.", ScriptTypeName(model));
         return -1;
     }
     const std::shared_ptr<CSceneContent> content = ContentWithDevice(model);
@@ -376,7 +387,7 @@ int SplineGrowInit(PyObject* self, PyObject* args, PyObject*)
 PyObject* SplineGrowSetTesselation(PyObject* self, PyObject* args)
 {
     int u = 0, v = 0;
-    if (!PyArg_ParseTuple(args, "ii:setTesselation", &u, &v))
+    if (!ScriptParseArgs(args, "ii:setTesselation", &u, &v))
         return nullptr;
     auto* node = NodeOf<CFxNodeSplineGrow>(self);
     if (!node)
@@ -388,18 +399,18 @@ PyObject* SplineGrowSetTesselation(PyObject* self, PyObject* args)
 }
 
 const PyMethodDef kSplineGrowMethods[] = {
-    {"getMaterial", GetMaterial<CFxNodeSplineGrow>, METH_VARARGS, "getMaterial() -> material\n\nGets the material."},
+    {"getMaterial", GetMaterial<CFxNodeSplineGrow>, METH_NOARGS, "getMaterial() -> material\n\nGets the material."},
     {"setTesselation", SplineGrowSetTesselation, METH_VARARGS, "setTesselation(u, v)"},
     {nullptr, nullptr, 0, nullptr},
 };
 
 // ---------------------------------------------------------------- scene.Water
 
-int WaterInit(PyObject* self, PyObject* args, PyObject*)
+int WaterInit(PyObject* self, PyObject* args, PyObject* keywords)
 {
     PyObject *scene = nullptr, *data = nullptr;
     const char* name = nullptr;
-    if (!ParseMaterialNodeArgs(args, "OsO:Water", &scene, &name, &data))
+    if (!ScriptNoKeywords("Water", keywords) || !ParseMaterialNodeArgs(args, "OsO:Water", "Water", &scene, &name, &data))
         return -1;
     const std::shared_ptr<CSceneContent> content = ContentWithDevice(data);
     if (!content)
@@ -421,7 +432,7 @@ template <void (CFxNodeWater::*Set)(float)>
 PyObject* WaterSetFloat(PyObject* self, PyObject* args, const char* format)
 {
     float value = 0.0f;
-    if (!PyArg_ParseTuple(args, format, &value))
+    if (!ScriptParseArgs(args, format, &value))
         return nullptr;
     auto* water = NodeOf<CFxNodeWater>(self);
     if (!water)
@@ -453,7 +464,7 @@ PyObject* WaterSetScale(PyObject* self, PyObject* args)
 PyObject* WaterSetWind(PyObject* self, PyObject* args)
 {
     float x = 0.0f, y = 0.0f;
-    if (!PyArg_ParseTuple(args, "ff:setWind", &x, &y))
+    if (!ScriptParseArgs(args, "ff:setWind", &x, &y))
         return nullptr;
     auto* water = NodeOf<CFxNodeWater>(self);
     if (!water)
@@ -463,8 +474,8 @@ PyObject* WaterSetWind(PyObject* self, PyObject* args)
 }
 
 const PyMethodDef kWaterMethods[] = {
-    {"getMaterial", GetMaterial<CFxNodeWater>, METH_VARARGS, "getMaterial() -> material\n\nGets the material on the water."},
-    {"getTexture", WaterGetTexture, METH_VARARGS, "getTexture() -> texture\n\nGets the dynamic texture for water normals."},
+    {"getMaterial", GetMaterial<CFxNodeWater>, METH_NOARGS, "getMaterial() -> material\n\nGets the material on the water."},
+    {"getTexture", WaterGetTexture, METH_NOARGS, "getTexture() -> texture\n\nGets the dynamic texture for water normals."},
     {"setAmplitude", WaterSetAmplitude, METH_VARARGS, "setAmplitude(amplitude)\n\nSets the Phillips amplitude."},
     {"setChoppiness", WaterSetChoppiness, METH_VARARGS, "setChoppiness(amount)\n\nSets how shart the wave crests are."},
     {"setChunkRadius", WaterSetChunkRadius, METH_VARARGS,

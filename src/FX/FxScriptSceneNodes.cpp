@@ -39,11 +39,11 @@ NScene::CCamera* CameraOf(PyObject* self)
     return camera;
 }
 
-int CameraInit(PyObject* self, PyObject* args, PyObject*)
+int CameraInit(PyObject* self, PyObject* args, PyObject* keywords)
 {
     PyObject* sceneObject = nullptr;
     const char* name = nullptr;
-    if (!PyArg_ParseTuple(args, "Os", &sceneObject, &name))
+    if (!ScriptParseArgs(args, "Os:Camera", &sceneObject, &name) || !ScriptNoKeywords("Camera", keywords))
         return -1;
     Gr::IDevice* device = Device();
     if (!device)
@@ -52,7 +52,8 @@ int CameraInit(PyObject* self, PyObject* args, PyObject*)
     auto* camera = new NScene::CCamera(*device, "");
     if (!ScriptIsScene(sceneObject)) {
         camera->Release();
-        return -1;  // no exception of our own: the interpreter raises SystemError
+        ScriptFail("Camera", "Expected Scene not '%s'.", ScriptTypeName(sceneObject));
+        return -1;
     }
     camera->SetName(ScriptName(name));
     return ScriptSceneAttachNode(self, sceneObject, camera) ? 0 : -1;
@@ -70,7 +71,7 @@ PyObject* CameraGetTarget(PyObject* self, PyObject*)
 PyObject* CameraReflectZ(PyObject* self, PyObject* args)
 {
     float z = 0.0f;
-    if (!PyArg_ParseTuple(args, "f:reflectZ", &z))
+    if (!ScriptParseArgs(args, "f:reflectZ", &z))
         return nullptr;
     NScene::CCamera* camera = CameraOf(self);
     if (!camera)
@@ -92,13 +93,13 @@ PyObject* CameraSet(PyObject* self, PyObject* args)
 {
     PyObject* data = nullptr;
     float time = 0.0f;
-    if (!PyArg_ParseTuple(args, "Of:set", &data, &time))
+    if (!ScriptParseArgs(args, "Of:set", &data, &time))
         return nullptr;
     if (!ScriptIsNodeData(data))
         return PyErr_Format(PyExc_TypeError, "Camera.set expected scene node data not '%s'.", ScriptTypeName(data));
     const NScene::SceneNode record = ScriptNodeDataRecord(data);
     if (!record.IsCamera())
-        return PyErr_Format(PyExc_RuntimeError, "Node '%s' is not a camera.", record.Name());
+        return ScriptRaise(PyExc_RuntimeError, "Camera.set", "Node '%s' is not a camera.", record.Name());
     NScene::CCamera* camera = CameraOf(self);
     if (!camera)
         return nullptr;
@@ -109,7 +110,7 @@ PyObject* CameraSet(PyObject* self, PyObject* args)
 PyObject* CameraSetTarget(PyObject* self, PyObject* args)
 {
     float x = 0.0f, y = 0.0f, z = 0.0f;
-    if (!PyArg_ParseTuple(args, "(fff):setTarget", &x, &y, &z))
+    if (!ScriptParseArgs(args, "(fff):setTarget", &x, &y, &z))
         return nullptr;
     NScene::CCamera* camera = CameraOf(self);
     if (!camera)
@@ -119,9 +120,9 @@ PyObject* CameraSetTarget(PyObject* self, PyObject* args)
 }
 
 const PyMethodDef kCameraMethods[] = {
-    {"getTarget", CameraGetTarget, METH_VARARGS, "getTarget() -> target\n\nGet the look at position for the camera"},
+    {"getTarget", CameraGetTarget, METH_NOARGS, "getTarget() -> target\n\nGet the look at position for the camera"},
     {"reflectZ", CameraReflectZ, METH_VARARGS, "reflectZ(z)\n\nReflects camera about Z"},
-    {"render", CameraRender, METH_VARARGS, "render()\n\nRenders the scene from the camera"},
+    {"render", CameraRender, METH_NOARGS, "render()\n\nRenders the scene from the camera"},
     {"set", CameraSet, METH_VARARGS, "set(nodeData, time)\n\nSets camera state from camera animation curves"},
     {"setTarget", CameraSetTarget, METH_VARARGS, "setTarget(target)\n\nSet the look at position for the camera"},
     {nullptr, nullptr, 0, nullptr},
@@ -129,19 +130,25 @@ const PyMethodDef kCameraMethods[] = {
 
 // ---------------------------------------------------------------- scene.Model
 
-int ModelInit(PyObject* self, PyObject* args, PyObject*)
+int ModelInit(PyObject* self, PyObject* args, PyObject* keywords)
 {
     PyObject *sceneObject = nullptr, *data = nullptr;
     const char* name = nullptr;
-    if (!PyArg_ParseTuple(args, "OsO", &sceneObject, &name, &data))
+    if (!ScriptParseArgs(args, "OsO:Model", &sceneObject, &name, &data) || !ScriptNoKeywords("Model", keywords))
         return -1;
     // The node is made before the checks (a failed check leaves it unused).
     auto model = TRef<NScene::CModelNode>::Adopt(new NScene::CModelNode(""));
-    if (!ScriptIsScene(sceneObject) || !ScriptIsNodeData(data))
-        return -1;  // no exception of our own: the interpreter raises SystemError
+    if (!ScriptIsScene(sceneObject)) {
+        ScriptFail("Model", "Expected Scene not '%s'.", ScriptTypeName(sceneObject));
+        return -1;
+    }
+    if (!ScriptIsNodeData(data)) {
+        ScriptFail("Model", "Expected NodeData not '%s'.", ScriptTypeName(data));
+        return -1;
+    }
     const NScene::SceneNode record = ScriptNodeDataRecord(data);
     if (!record.IsModel()) {
-        PyErr_Format(PyExc_RuntimeError, "Node '%s' is not a model.", record.Name());
+        ScriptRaise(PyExc_RuntimeError, "Model", "Node '%s' is not a model.", record.Name());
         return -1;
     }
     const std::shared_ptr<CSceneContent> content = ScriptSceneDataContent(data);
@@ -166,7 +173,7 @@ PyObject* ModelGetMaterial(PyObject* self, PyObject*)
 }
 
 const PyMethodDef kModelMethods[] = {
-    {"getMaterial", ModelGetMaterial, METH_VARARGS, "getMaterial() -> material\n\nGets the material on the model."},
+    {"getMaterial", ModelGetMaterial, METH_NOARGS, "getMaterial() -> material\n\nGets the material on the model."},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -58,10 +58,10 @@ PyObject* ShNew(PyTypeObject* type, PyObject*, PyObject*)
     return type->tp_alloc(type, 0);  // order 0, zeroed channels
 }
 
-int ShInit(PyObject* self, PyObject* args, PyObject*)
+int ShInit(PyObject* self, PyObject* args, PyObject* keywords)
 {
     unsigned order = 0;
-    if (!PyArg_ParseTuple(args, "I", &order))
+    if (!ScriptParseArgs(args, "I:Sh", &order) || !ScriptNoKeywords("Sh", keywords))
         return -1;
     if (order >= 7) {
         PyErr_SetString(PyExc_RuntimeError, "Sh order must be <= 6");
@@ -84,7 +84,7 @@ void ShDealloc(PyObject* self)
 PyObject* ShAssign(PyObject* self, PyObject* args)
 {
     PyObject* other = nullptr;
-    if (!PyArg_ParseTuple(args, "O:assign", &other))
+    if (!ScriptParseArgs(args, "O:assign", &other))
         return nullptr;
     if (!IsSh(other))
         return PyErr_Format(PyExc_TypeError, "assign expected Sh not '%s'.", ScriptTypeName(other));
@@ -99,7 +99,7 @@ PyObject* ShAddDirLight(PyObject* self, PyObject* args)
 {
     D3DXVECTOR3 dir;
     float r = 0, g = 0, b = 0;
-    if (!PyArg_ParseTuple(args, "(fff)(fff):addDirLight", &dir.x, &dir.y, &dir.z, &r, &g, &b))
+    if (!ScriptParseArgs(args, "(fff)(fff):addDirLight", &dir.x, &dir.y, &dir.z, &r, &g, &b))
         return nullptr;
     float light[3][kMaxCoefficients] = {};
     D3DXSHEvalDirectionalLight(Sh(self)->order, &dir, r, g, b, light[0], light[1], light[2]);
@@ -111,7 +111,7 @@ PyObject* ShAddHemiLight(PyObject* self, PyObject* args)
 {
     D3DXVECTOR3 dir;
     D3DXCOLOR top, bottom;
-    if (!PyArg_ParseTuple(args, "(fff)(fff)(fff):addHemiLight", &dir.x, &dir.y, &dir.z, &top.r, &top.g, &top.b,
+    if (!ScriptParseArgs(args, "(fff)(fff)(fff):addHemiLight", &dir.x, &dir.y, &dir.z, &top.r, &top.g, &top.b,
                           &bottom.r, &bottom.g, &bottom.b))
         return nullptr;
     top.a = bottom.a = 1.0f;
@@ -124,7 +124,7 @@ PyObject* ShAddHemiLight(PyObject* self, PyObject* args)
 PyObject* ShApply(PyObject* self, PyObject* args)
 {
     PyObject* model = nullptr;
-    if (!PyArg_ParseTuple(args, "O:apply", &model))
+    if (!ScriptParseArgs(args, "O:apply", &model))
         return nullptr;
     if (!ScriptIsSceneModel(model))
         return PyErr_Format(PyExc_TypeError, "apply expected model not '%s'.", ScriptTypeName(model));
@@ -182,7 +182,7 @@ bool ReadCubeFaces(Gr::ITexture* texture, std::vector<float> faces[6], unsigned*
 PyObject* ShProjectCubeMap(PyObject* self, PyObject* args)
 {
     PyObject* image = nullptr;
-    if (!PyArg_ParseTuple(args, "O:projectCubeMap", &image))
+    if (!ScriptParseArgs(args, "O:projectCubeMap", &image))
         return nullptr;
     if (!ScriptIsImage(image))
         return PyErr_Format(PyExc_TypeError, "projectCubeMap expected imageResource not '%s'.", ScriptTypeName(image));
@@ -205,7 +205,7 @@ PyObject* ShRotate(PyObject* self, PyObject* args)
 {
     D3DXVECTOR3 axis;
     float angle = 0.0f;
-    if (!PyArg_ParseTuple(args, "(fff)f:rotate", &axis.x, &axis.y, &axis.z, &angle))
+    if (!ScriptParseArgs(args, "(fff)f:rotate", &axis.x, &axis.y, &axis.z, &angle))
         return nullptr;
     D3DXMATRIX rotation;
     D3DXMatrixRotationAxis(&rotation, &axis, angle * 0.017453292f);
@@ -221,7 +221,7 @@ PyObject* ShRotate(PyObject* self, PyObject* args)
 PyObject* ShScale(PyObject* self, PyObject* args)
 {
     float amount = 0.0f;
-    if (!PyArg_ParseTuple(args, "f:scale", &amount))
+    if (!ScriptParseArgs(args, "f:scale", &amount))
         return nullptr;
     SShObject* sh = Sh(self);
     for (auto& channel : sh->channel)
@@ -232,10 +232,10 @@ PyObject* ShScale(PyObject* self, PyObject* args)
 PyObject* ShSetCoeff(PyObject* self, PyObject* args)
 {
     PyObject* list = nullptr;
-    if (!PyArg_ParseTuple(args, "O:setCoeff", &list))
+    if (!ScriptParseArgs(args, "O:setCoeff", &list))
         return nullptr;
     if (!PyList_Check(list))
-        return nullptr;  // no exception of our own: the interpreter raises SystemError
+        return ScriptFail("setCoeff", "Expected list not '%s'.", ScriptTypeName(list));
     SShObject* sh = Sh(self);
     const unsigned count = Count(sh);
     if (PyList_Size(list) != Py_ssize_t(3 * count))
@@ -266,12 +266,12 @@ PyMethodDef g_shMethods[] = {
     {"addHemiLight", ShAddHemiLight, METH_VARARGS,
      "addHemiLight(dir, top, bottom)\n\nAdd a hemisphere light with top and bottom colors"},
     {"apply", ShApply, METH_VARARGS, "apply(model)\n\nApply the SH to a scene model"},
-    {"getCoeff", ShGetCoeff, METH_VARARGS, "getCoeff() -> list\n\nGets the SH coefficients"},
+    {"getCoeff", ShGetCoeff, METH_NOARGS, "getCoeff() -> list\n\nGets the SH coefficients"},
     {"projectCubeMap", ShProjectCubeMap, METH_VARARGS, "projectCubeMap(imageResource)\n\nProjects a cubemap into SH"},
     {"rotate", ShRotate, METH_VARARGS, "rotate(axis, angle)\n\nRotates SH 'angle' degrees about the axis."},
     {"scale", ShScale, METH_VARARGS, "scale(amount)\n\nApply scaling to the SH"},
     {"setCoeff", ShSetCoeff, METH_VARARGS, "setCoeff(list)\n\nSets the SH coefficients"},
-    {"zero", ShZero, METH_VARARGS, "zero()\n\nReset/zero the SH"},
+    {"zero", ShZero, METH_NOARGS, "zero()\n\nReset/zero the SH"},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -3,8 +3,9 @@
 // the shared test device), the effect classes it registers are made, bound to
 // the resources it listed, given the command "go" and one frame, and then its
 // finish() runs. SHOWRUNNER_TOOL names the built showrunner-tool for scripts
-// that import their fixtures. Every check() the file made is counted; a failed one fails
-// the test with its text.
+// that import their fixtures; SHOWRUNNER_SCRIPT_FIXTURES the folder of the
+// Python helpers they share (harness.py puts it on sys.path). Every check()
+// the file made is counted; a failed one fails the test with its text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,6 +43,7 @@ protected:
         PostTest::Device();  // the shared device the modules draw with
         // Scripts that need scene files import them with the tool (without leak checks: a child process).
         setenv("SHOWRUNNER_TOOL", TestSupport::BuiltProgram("showrunner-tool").c_str(), 1);
+        setenv("SHOWRUNNER_SCRIPT_FIXTURES", (ScriptDir() / "fixtures").c_str(), 1);
         PostPrepareSurfaces(PostTest::kScreenW, PostTest::kScreenH);
         m_demo.reset(new CDemo());
     }

@@ -171,7 +171,7 @@ TEST_F(ScriptPost, BadSurfacesRaiseErrorsNamingTheFunction)
         {"render.postDistort(0, 3, 1.0, 1.0, 1.0)", "ValueError: postDistort: the back buffer (surface 0) cannot be read"},
         {"render.postGetSurface(0)", "ValueError: postGetSurface: the back buffer (surface 0) cannot be read"},
         {"render.postSetTarget(9)", "ValueError: postSetTarget: surface 9 is not a post surface (0 to 4)"},
-        {"render.postRender(3)", "TypeError: Expected material not 'int'."},
+        {"render.postRender(3)", "TypeError: postRender: Expected material not 'int'."},
     };
     for (const auto& c : cases) {
         PyObject* main = PyImport_AddModule("__main__");

@@ -72,9 +72,9 @@ class Effects:
         SCENES.append(s)
 
         # ParticleField: two TypeErrors in order, the parser's own message.
-        check_raises("ParticleField scene", TypeError, "Expected SceneData not 'int'.",
+        check_raises("ParticleField scene", TypeError, "ParticleField: Expected SceneData not 'int'.",
                      scene.ParticleField, 1, "dust", tube)
-        check_raises("ParticleField material", TypeError, "Expected MaterialData not 'scene.NodeData'.",
+        check_raises("ParticleField material", TypeError, "ParticleField: Expected MaterialData not 'scene.NodeData'.",
                      scene.ParticleField, s, "dust", tube)
         check_raises("ParticleField format", TypeError, "ParticleField() takes exactly 3 arguments (1 given)",
                      scene.ParticleField, s)
@@ -87,24 +87,24 @@ class Effects:
         NODES.update(dust=field, none=negative)
 
         # ParticleFlow: the same checks, then flows and ramps.
-        check_raises("ParticleFlow scene", TypeError, "Expected SceneData not 'str'.",
+        check_raises("ParticleFlow scene", TypeError, "ParticleFlow: Expected SceneData not 'str'.",
                      scene.ParticleFlow, "s", "sparks", self.material)
-        check_raises("ParticleFlow material", TypeError, "Expected MaterialData not 'scene.Splines'.",
+        check_raises("ParticleFlow material", TypeError, "ParticleFlow: Expected MaterialData not 'scene.Splines'.",
                      scene.ParticleFlow, s, "sparks", splines)
         flow = scene.ParticleFlow(s, "sparks", self.material)
         check_eq("ParticleFlow.getMaterial", type(flow.getMaterial()).__name__, "Material")
         check_eq("addFlow", flow.addFlow(splines.get(0)), 0)
         check_eq("addFlow closed", flow.addFlow(splines.get(1)), 1)
         check_eq("addFlow of a one-knot spline", flow.addFlow(splines.get(2)), -1)
-        check_raises("addFlow of the splines", TypeError, "Expected SplineData not 'scene.Splines'.",
+        check_raises("addFlow of the splines", TypeError, "addFlow: Expected SplineData not 'scene.Splines'.",
                      flow.addFlow, splines)
-        check_raises("ramp not a list", TypeError, "Expected list not 'tuple'.",
+        check_raises("ramp not a list", TypeError, "setColorRamp: Expected list not 'tuple'.",
                      flow.setColorRamp, ((0.0, 0xFFFF0000),))
-        check_raises("ramp of a bare float", TypeError, "Expected tuple of two elements, got 'float'.",
+        check_raises("ramp of a bare float", TypeError, "setColorRamp: Expected tuple of two elements, got 'float'.",
                      flow.setColorRamp, [(0.0, 0xFFFF0000), 0.5])
-        check_raises("ramp of three items", TypeError, "Expected tuple of two elements, got 'tuple'.",
+        check_raises("ramp of three items", TypeError, "setScaleRamp: Expected tuple of two elements, got 'tuple'.",
                      flow.setScaleRamp, [(0.0, 1.0, 2.0)])
-        check_raises("ramp of a list pair", TypeError, "Expected tuple of two elements, got 'list'.",
+        check_raises("ramp of a list pair", TypeError, "setScaleRamp: Expected tuple of two elements, got 'list'.",
                      flow.setScaleRamp, [[0.0, 1.0]])
         check_raises("ramp time not a number", TypeError, None, flow.setColorRamp, [("soon", 0xFF)])
         check_raises("ramp colour not an integer", TypeError, None, flow.setColorRamp, [(0.0, 1.5)])
@@ -134,9 +134,9 @@ class Effects:
         check_raises("PathDeform scene", SystemError, None, scene.PathDeform, 1, "bend", tube, splines)
         check_raises("PathDeform wants a NodeData, not a ModelData", SystemError, None,
                      scene.PathDeform, s, "bend", model, splines)
-        check_raises("PathDeform splines", TypeError, "Expected SplinesData not 'scene.NodeData'.",
+        check_raises("PathDeform splines", TypeError, "PathDeform: Expected SplinesData not 'scene.NodeData'.",
                      scene.PathDeform, s, "bend", tube, paths)
-        check_raises("PathDeform of a splines node", RuntimeError, "Node 'Paths' is not a model.",
+        check_raises("PathDeform of a splines node", RuntimeError, "PathDeform: Node 'Paths' is not a model.",
                      scene.PathDeform, s, "bend", paths, splines)
         high = scene.PathDeform(s, "high", tube, splines)
         check_eq("PathDeform.getMaterial", type(high.getMaterial()).__name__, "Material")
@@ -148,8 +148,8 @@ class Effects:
         NODES.update(high=high, low=low, middle=middle)
 
         # SplineGrow wants the ModelData and rejects a NodeData.
-        check_raises("SplineGrow scene", TypeError, "Expected SceneData not 'int'.", scene.SplineGrow, 1, "grow", model)
-        check_raises("SplineGrow of a NodeData", TypeError, "Expected ModelData not 'scene.NodeData'.",
+        check_raises("SplineGrow scene", TypeError, "SplineGrow: Expected SceneData not 'int'.", scene.SplineGrow, 1, "grow", model)
+        check_raises("SplineGrow of a NodeData", TypeError, "SplineGrow: Expected ModelData not 'scene.NodeData'.",
                      scene.SplineGrow, s, "grow", tube)
         grow = scene.SplineGrow(s, "grow", model)
         check_eq("SplineGrow.getMaterial", type(grow.getMaterial()).__name__, "Material")
@@ -159,8 +159,8 @@ class Effects:
         NODES.update(grow=grow)
 
         # Water.
-        check_raises("Water scene", TypeError, "Expected SceneData not 'NoneType'.", scene.Water, None, "sea", self.material)
-        check_raises("Water material", TypeError, "Expected MaterialData not 'float'.", scene.Water, s, "sea", 3.0)
+        check_raises("Water scene", TypeError, "Water: Expected SceneData not 'NoneType'.", scene.Water, None, "sea", self.material)
+        check_raises("Water material", TypeError, "Water: Expected MaterialData not 'float'.", scene.Water, s, "sea", 3.0)
         water = scene.Water(s, "sea", self.material)
         check_eq("Water.getMaterial", type(water.getMaterial()).__name__, "Material")
         check_eq("Water.getTexture", type(water.getTexture()).__name__, "Texture")

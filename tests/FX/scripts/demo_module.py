@@ -2,19 +2,9 @@
 # registration rules, and the demoMath generator.
 import os
 import shutil
-import struct
 import tempfile
-import zlib
 
-
-def png(width, height, rgb):
-    """A PNG of one colour, written by hand (no imaging library needed)."""
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-    rows = b"".join(b"\0" + bytes(rgb) * width for _ in range(height))
-    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
-
+from png_image import png
 
 SCRATCH = tempfile.mkdtemp(prefix="showrunner-script-")
 os.makedirs(os.path.join(SCRATCH, "gfx"))
@@ -107,7 +97,7 @@ class Params:
         check_eq("findResource none", demo.findResource("missing.png"), None)
         check_raises("findResource unhandled", NotImplementedError,
                      "findResource: Unhandled resource type 'sound' for 'NOISE.wav'", demo.findResource, "NOISE.wav")
-        check_raises("findResource format", TypeError, "getResource() argument 1 must be str, not int",
+        check_raises("findResource format", TypeError, "findResource() argument 1 must be str, not int",
                      demo.findResource, 1)
         # effect arguments that are not a live effect
         for bad in (None, 1, "self", object(), Params):
@@ -124,7 +114,7 @@ class Params:
 
 demo.registerEffect(Params, "params")
 check_raises("registerEffect instance", SystemError, None, demo.registerEffect, Params(), "x")
-check_raises("registerEffect format", TypeError, "function takes exactly 2 arguments (1 given)",
+check_raises("registerEffect format", TypeError, "registerEffect() takes exactly 2 arguments (1 given)",
              demo.registerEffect, Params)
 check_raises("keywords refused", TypeError, None, lambda: demo.getAspectRatio(x=1))
 
@@ -132,8 +122,9 @@ demoMath.randSeed(1)
 check_eq("randInt after randSeed(1)", [demoMath.randInt() for _ in range(3)], [41, 18467, 6334])
 demoMath.randSeed(1)
 check_near("randFloat", demoMath.randFloat(), 41 / 32767.0)
-check_raises("randSeed format", TypeError, "'str' object cannot be interpreted as an integer", demoMath.randSeed, "x")
-check_eq("randInt ignores arguments", 0 <= demoMath.randInt(1, 2, 3) <= 32767, True)
+check_raises("randSeed format", TypeError, "randSeed: 'str' object cannot be interpreted as an integer", demoMath.randSeed, "x")
+check_raises("randInt refuses arguments", TypeError, "demoMath.randInt() takes no arguments (3 given)",
+             demoMath.randInt, 1, 2, 3)
 
 
 def finish():

@@ -1,7 +1,14 @@
 # Loaded before every script test: the checks a test file makes, counted and
 # collected for the C++ driver (ScriptModuleTest.cpp), which reads CHECKS and
-# FAILURES from __main__ when the test's effects have run.
+# FAILURES from __main__ when the test's effects have run. The fixtures the
+# files share (fixtures/) are importable.
+import os
+import sys
+
 import demo, demoMath, render
+
+if os.environ.get("SHOWRUNNER_SCRIPT_FIXTURES"):
+    sys.path.insert(0, os.environ["SHOWRUNNER_SCRIPT_FIXTURES"])
 
 CHECKS = 0
 FAILURES = []

@@ -35,8 +35,9 @@ material = render.Material(MATERIAL)
 check_eq("techniques in the file's order", material.getTechniques(), ["glow", "regular"])
 default = render.Material.__new__(render.Material)
 check_eq("the default material", default.getTechniques(), ["regular"])
-check_raises("a missing file", SystemError, None, render.Material, os.path.join(SCRATCH, "missing.fx"))
-check_raises("constructor format", TypeError, "function takes exactly 1 argument (0 given)", render.Material)
+check_raises("a missing file", SystemError, "Material: Could not find material '%s'" % os.path.join(SCRATCH, "missing.fx"),
+             render.Material, os.path.join(SCRATCH, "missing.fx"))
+check_raises("constructor format", TypeError, "Material() takes exactly 1 argument (0 given)", render.Material)
 
 # setConstant
 check_eq("setConstant float", material.setConstant("tint", 0.75), None)
@@ -50,10 +51,10 @@ check_raises("setConstant string item", TypeError, "setConstant tuple item 2 is 
 check_raises("setConstant format", TypeError, "setConstant() takes exactly 2 arguments (1 given)", material.setConstant, "tint")
 # setTechnique
 check_eq("setTechnique", material.setTechnique("glow"), None)
-check_raises("setTechnique number", TypeError, "Expected string.", material.setTechnique, 3)
-check_raises("setTechnique nothing", TypeError, "Expected string.", material.setTechnique)
+check_raises("setTechnique number", TypeError, "setTechnique() argument 1 must be str, not int", material.setTechnique, 3)
+check_raises("setTechnique nothing", TypeError, "setTechnique() takes exactly 1 argument (0 given)", material.setTechnique)
 # setTexture
-check_raises("setTexture missing file", OSError, "Error loading texture 'nowhere.png'", material.setTexture, "base", "nowhere.png")
+check_raises("setTexture missing file", OSError, "setTexture: Error loading texture 'nowhere.png'", material.setTexture, "base", "nowhere.png")
 check_raises("setTexture number", TypeError, "setTexture must be given a texture, filename, or image resource.",
              material.setTexture, "base", 5)
 check_raises("setTexture material", TypeError, "setTexture must be given a texture, filename, or image resource.",
@@ -67,8 +68,9 @@ check_raises("drawQuad format", TypeError, "drawQuad() takes at least 5 argument
 check_raises("clear format", TypeError, None, render.clear, 1, (1.0, 0.0, 0.0))
 check_raises("setClipPlane format", TypeError, None, render.setClipPlane, 0.0, 0.0, 1.0, 0.0)
 check_eq("setClipPlane", render.setClipPlane((0.0, 0.0, 1.0, 0.0)), None)
-check_eq("resetClipPlane ignores arguments", render.resetClipPlane(1, 2), None)
-check_raises("postDistort names its format", TypeError, "postDistorty() takes exactly 5 arguments (3 given)",
+check_raises("resetClipPlane refuses arguments", TypeError, "render.resetClipPlane() takes no arguments (2 given)",
+             render.resetClipPlane, 1, 2)
+check_raises("postDistort names its format", TypeError, "postDistort() takes exactly 5 arguments (3 given)",
              render.postDistort, 3, 4, 1.0)
 
 

@@ -1,82 +1,23 @@
 # The scene module as scripts see it: every type's name, docstring and
-# methods, the data views of a scene file the importer made from a glTF file
-# written here (lookups by name, tracks, children, splines, materials), scenes
+# methods, the data views of a scene file the importer made from the shared
+# glTF fixture (lookups by name, tracks, children, splines, materials), scenes
 # with cameras and models, every message, and node objects that keep working
 # after their Scene object is gone.
-import base64
 import gc
-import json
 import os
-import struct
-import subprocess
 import tempfile
 
 import scene
+import scene_gltf
 
 SCRATCH = tempfile.mkdtemp(prefix="showrunner-scene-")
 
 
-def write_gltf(path):
-    """A camera, three models sharing one cube mesh (one animated), a line
-    strip (a splines node), a duplicate name below a parent and a non-ASCII name."""
-    blob, views, accessors = bytearray(), [], []
-
-    def add(values, fmt, count, kind, component, minmax=None):
-        while len(blob) % 4:
-            blob.append(0)
-        start = len(blob)
-        blob.extend(struct.pack("<%d%s" % (len(values), fmt), *values))
-        views.append({"buffer": 0, "byteOffset": start, "byteLength": len(blob) - start})
-        accessor = {"bufferView": len(views) - 1, "componentType": component, "count": count, "type": kind}
-        if minmax:
-            accessor["min"], accessor["max"] = minmax
-        accessors.append(accessor)
-        return len(accessors) - 1
-
-    corners = [(x, y, z) for z in (-.5, .5) for y in (-.5, .5) for x in (-.5, .5)]
-    position = add([c for p in corners for c in p], "f", 8, "VEC3", 5126, ([-.5] * 3, [.5] * 3))
-    indices = add([0, 1, 3, 0, 3, 2, 4, 5, 7, 4, 7, 6, 0, 1, 5, 0, 5, 4,
-                   2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 3, 7, 1, 7, 5], "H", 36, "SCALAR", 5123)
-    line = add([0, 0, 0, 1, 0, 0, 1, 1, 0, 1, 1, 1], "f", 4, "VEC3", 5126, ([0] * 3, [1] * 3))
-    times = add([0.0, 2.0], "f", 2, "SCALAR", 5126, ([0.0], [2.0]))
-    moves = add([0, 0, 0, 4, 0, 0], "f", 2, "VEC3", 5126)
-    document = {
-        "asset": {"version": "2.0"},
-        "scene": 0,
-        "scenes": [{"nodes": [0, 1, 2, 3, 5, 6, 7]}],
-        "nodes": [
-            {"name": "CamOne", "camera": 0, "translation": [0, 2, 10]},
-            {"name": "BoxA", "mesh": 0},
-            {"name": "Shape", "mesh": 1},
-            {"name": "Dup", "children": [4]},
-            {"name": "Twin", "mesh": 0, "translation": [1, 0, 0]},
-            {"name": "Twin", "translation": [2, 0, 0]},
-            {"name": "BoxB", "mesh": 0, "translation": [-3, 0, 0]},
-            {"name": "Caf\u00c9", "translation": [0, 0, 5]},
-        ],
-        "cameras": [{"type": "perspective", "perspective": {"yfov": 0.8, "znear": 0.5, "zfar": 50.0}}],
-        "meshes": [{"primitives": [{"attributes": {"POSITION": position}, "indices": indices, "material": 0}]},
-                   {"primitives": [{"attributes": {"POSITION": line}, "mode": 3}]}],
-        "materials": [{"name": "Shiny", "pbrMetallicRoughness": {"baseColorFactor": [1, 0.5, 0.25, 1]}}],
-        "animations": [{"channels": [{"sampler": 0, "target": {"node": 1, "path": "translation"}}],
-                        "samplers": [{"input": times, "output": moves, "interpolation": "LINEAR"}]}],
-        "buffers": [{"byteLength": len(blob),
-                     "uri": "data:application/octet-stream;base64," + base64.b64encode(bytes(blob)).decode()}],
-        "bufferViews": views,
-        "accessors": accessors,
-    }
-    with open(path, "w") as f:
-        json.dump(document, f)
-
-
 def import_scene(model, out):
-    environment = dict(os.environ, ASAN_OPTIONS="detect_leaks=0:verify_asan_link_order=0")
-    done = subprocess.run([os.environ["SHOWRUNNER_TOOL"], "scene", "import", model, out], env=environment,
-                          capture_output=True, text=True)
-    check_eq("import " + os.path.basename(model), done.returncode, 0)
+    check_eq("import " + os.path.basename(model), scene_gltf.import_scene(model, out), 0)
 
 
-write_gltf(os.path.join(SCRATCH, "fixture.gltf"))
+scene_gltf.write_gltf(os.path.join(SCRATCH, "fixture.gltf"))
 import_scene(os.path.join(SCRATCH, "fixture.gltf"), os.path.join(SCRATCH, "fixture.ds2"))
 with open(os.path.join(SCRATCH, "broken.ds2"), "wb") as f:
     f.write(b"SCEN\x0a\x00\x00\x00" + bytes(40))  # version 10
@@ -172,9 +113,9 @@ def data_views(resource):
              ["CamOne", "BoxA", "Shape", "Dup", "Twin", "BoxB", "Caf\u00c9"])
     check_eq("type names", [root.getChild(i).getType() for i in range(7)],
              ["Camera", "Model", "Splines", "Transform", "Transform", "Model", "Transform"])
-    check_raises("child past the end", RuntimeError, "Bad child index for node '%s'." % root.getName(),
+    check_raises("child past the end", RuntimeError, "getChild: Bad child index for node '%s'." % root.getName(),
                  root.getChild, 7)
-    check_raises("child -1 is parsed unsigned", RuntimeError, "Bad child index for node '%s'." % root.getName(),
+    check_raises("child -1 is parsed unsigned", RuntimeError, "getChild: Bad child index for node '%s'." % root.getName(),
                  root.getChild, -1)
     check_raises("getChild format", TypeError, None, root.getChild, "x")
     # Lookups by name: A-Z case ignored, other bytes exact, depth first, never the root itself.
@@ -200,8 +141,8 @@ def data_views(resource):
     check_eq("asModel", type(model), scene.ModelData)
     check_eq("asModel of a ModelData", type(model.asModel()), scene.ModelData)
     check_eq("ModelData reads the node too", (model.getName(), model.getChildCount()), ("BoxA", 0))
-    check_raises("asModel of a camera", SystemError, None, camera.asModel)
-    check_raises("asSplines of a model", SystemError, None, box.asSplines)
+    check_raises("asModel of a camera", SystemError, "asModel: Node 'CamOne' is a Camera, not a model", camera.asModel)
+    check_raises("asSplines of a model", SystemError, "asSplines: Node 'BoxA' is a Model, not splines", box.asSplines)
     material = model.getMaterial()
     check_eq("model material", (type(material), material.getName()), (scene.MaterialData, "Shiny"))
     check_eq("getMaterial by name", resource.getMaterial("SHINY").getName(), "Shiny")
@@ -214,9 +155,9 @@ def data_views(resource):
     check_eq("knot count", spline.getKnotCount(), 4)
     near3("first knots", spline.getKnot(0) + spline.getKnot(1), (0, 0, 0, 1, 0, 0))
     for bad in (1, -1):
-        check_raises("spline %d" % bad, RuntimeError, "Index %d out of range, only 1 splines." % bad, splines.get, bad)
+        check_raises("spline %d" % bad, RuntimeError, "get: Index %d out of range, only 1 splines." % bad, splines.get, bad)
     for bad in (4, -1):
-        check_raises("knot %d" % bad, RuntimeError, "Index %d out of range, only 4 knots." % bad, spline.getKnot, bad)
+        check_raises("knot %d" % bad, RuntimeError, "getKnot: Index %d out of range, only 4 knots." % bad, spline.getKnot, bad)
     return resource
 
 
@@ -229,16 +170,19 @@ def broken_resource(resource):
 # ---------------------------------------------------------------- scenes and nodes
 
 def scenes(resource):
-    check_eq("Scene takes any arguments", type(scene.Scene(1, "two", three=3)), scene.Scene)
+    check_raises("Scene takes no arguments", TypeError, "Scene() takes exactly 0 arguments (2 given)",
+                 lambda: scene.Scene(1, "two", three=3))
+    check_raises("Scene takes no keywords", TypeError, "Scene: takes no keyword arguments", lambda: scene.Scene(three=3))
     world = scene.Scene()
     check_raises("Scene.advance format", TypeError, "advance() takes exactly 2 arguments (1 given)", world.advance, 1.0)
     box_data, camera_data = resource.getNode("BoxA"), resource.getNode("CamOne")
     # Constructors and their failures.
-    check_raises("Camera without a Scene", SystemError, None, scene.Camera, 3, "cam")
+    check_raises("Camera without a Scene", SystemError, "Camera: Expected Scene not 'int'.", scene.Camera, 3, "cam")
     check_raises("Camera format", TypeError, None, scene.Camera, world)
-    check_raises("Model without a Scene", SystemError, None, scene.Model, 3, "m", box_data)
-    check_raises("Model from ModelData", SystemError, None, scene.Model, world, "m", box_data.asModel())
-    check_raises("Model from a camera", RuntimeError, "Node 'CamOne' is not a model.", scene.Model, world, "m",
+    check_raises("Model without a Scene", SystemError, "Model: Expected Scene not 'int'.", scene.Model, 3, "m", box_data)
+    check_raises("Model from ModelData", SystemError, "Model: Expected NodeData not 'scene.ModelData'.", scene.Model,
+                 world, "m", box_data.asModel())
+    check_raises("Model from a camera", RuntimeError, "Model: Node 'CamOne' is not a model.", scene.Model, world, "m",
                  camera_data)
     model = scene.Model(world, "box", resource.getNode("BoxB"))
     camera = scene.Camera(world, "eye")
@@ -260,9 +204,10 @@ def scenes(resource):
     near3("refused calls leave the node", model.getPosition(), (1, 2, 3))
     check_eq("setVisible", model.setVisible(0), None)
     check_eq("setVisible again", model.setVisible(1), None)
-    check_raises("bindAnimation of a ModelData", TypeError, "Expected scene node data not 'scene.ModelData'.",
+    check_raises("bindAnimation of a ModelData", TypeError, "bindAnimation: Expected scene node data not 'scene.ModelData'.",
                  model.bindAnimation, box_data.asModel())
-    check_raises("bindAnimation of an int", TypeError, "Expected scene node data not 'int'.", model.bindAnimation, 3)
+    check_raises("bindAnimation of an int", TypeError, "bindAnimation: Expected scene node data not 'int'.",
+                 model.bindAnimation, 3)
     check_eq("bindAnimation", model.bindAnimation(box_data), None)
     check_eq("scene advance", world.advance(1.0, 0.1), None)
     near3("the bound track moves the model", model.getPosition(), (2, 0, 0))
@@ -274,7 +219,7 @@ def scenes(resource):
     # Camera.
     check_raises("set with a ModelData", TypeError, "Camera.set expected scene node data not 'scene.ModelData'.",
                  camera.set, box_data.asModel(), 0.0)
-    check_raises("set with a model's record", RuntimeError, "Node 'BoxA' is not a camera.", camera.set, box_data, 0.0)
+    check_raises("set with a model's record", RuntimeError, "Camera.set: Node 'BoxA' is not a camera.", camera.set, box_data, 0.0)
     target = camera.getTarget()  # the scene's advance put it one unit below the origin
     near3("target after the scene's advance", target, (0, 0, -1))
     check_eq("set", camera.set(camera_data, 0.0), None)
