@@ -43,8 +43,10 @@ const char kUsage[] =
     "as in live playback. Progress goes to standard error; the last line on\n"
     "standard output is 'frames: N, mean X ms, max Y ms', a frame's time running\n"
     "from the start of its Update to the end of its read-back (PNG encoding\n"
-    "excluded). Exits 1 when the demo cannot be opened or a frame cannot be\n"
-    "written, 2 on wrong arguments.\n";
+    "excluded). A demo with music can be captured up to the music's length; a\n"
+    "later time is refused before any frame is written (without music any time\n"
+    "renders). Exits 1 when the demo cannot be opened, a time lies beyond the\n"
+    "music or a frame cannot be written, 2 on wrong arguments.\n";
 
 struct SOptions {
     std::string demo, out, video;
@@ -126,8 +128,28 @@ std::string MusicPath(const CDemo& demo)
     return std::filesystem::is_regular_file(native, code) ? native : std::string();
 }
 
+// With music the clock is the music: a time past its end cannot be shown
+// (the stream would stay wherever it was), so such times are refused before
+// any frame is written. Without music the stored clock takes any time.
+std::string TimesBeyondTheMusic(CDemo& demo, const std::vector<float>& times)
+{
+    const float length = demo.Music().GetLength();
+    if (length <= 0.0f)
+        return {};
+    for (size_t i = 0; i < times.size(); ++i)
+        if (times[i] > length) {
+            char text[160];
+            std::snprintf(text, sizeof text, "frame %zu at t = %g s is beyond the end of the music (%g s long)", i,
+                          static_cast<double>(times[i]), static_cast<double>(length));
+            return text + std::string(", '") + demo.GetMusicFile() + "'; ask for times up to its length";
+        }
+    return {};
+}
+
 int Capture(CDemo& demo, const SOptions& o, const std::filesystem::path& outDir)
 {
+    if (const std::string beyond = TimesBeyondTheMusic(demo, o.times); !beyond.empty())
+        return ToolFail("capture: " + beyond);
     auto* device = Dx9::CDxDevice::Instance();
     const uint32_t width = device->GetCurrentSetting(Gr::GR_SET_WIDTH);
     const uint32_t height = device->GetCurrentSetting(Gr::GR_SET_HEIGHT);
