@@ -7,7 +7,7 @@
 
 #include "FX/Fx.h"
 #include "FX/FxScriptEffect.h"
-#include "Rtl/Package.h"
+#include "FX/FxScriptSyntax.h"
 
 namespace {
 
@@ -86,13 +86,8 @@ void CScriptResource::Reload()
 {
     ScriptUnregisterClasses(this);
     std::string text;
-    if (!ScriptHostRunning() || !ReadDemoFile(text, GetFileName()))
+    if (!ScriptHostRunning() || !ScriptReadText(GetFileName(), text))
         return;  // an unreadable script is skipped silently
-    // Text up to a zero byte is the script; CR becomes a space so CR LF files compile.
-    text.resize(std::char_traits<char>::length(text.c_str()));
-    for (char& c : text)
-        if (c == '\r')
-            c = ' ';
     CScriptResource* outer = ScriptCurrentResource();
     ScriptSetCurrentResource(this);
     m_lastRunSucceeded = RunInMain(text);

@@ -15,6 +15,7 @@ namespace {
 struct MountedPackage {
     TRef<Storage::CReadStorage> reader;
     TRef<Storage::CWriteStorage> writer;
+    CDemoFileRecorder* recorder = nullptr;  // not owned: the live recorder, if any
 };
 
 MountedPackage& Slot()
@@ -72,6 +73,11 @@ bool WithFileFromDisk(std::string_view path, Use&& use)
 template <class Bytes>
 bool ReadFromDisk(Bytes& bytes, std::string_view path)
 {
+    if (CDemoFileRecorder* recorder = Slot().recorder) {
+        const std::string fullPath = IFile::FullPath(path);
+        if (!fullPath.empty())
+            recorder->Add(fullPath);
+    }
     return WithFileFromDisk(path, [&bytes](const uint8_t* data, size_t size) { bytes.assign(data, data + size); });
 }
 
@@ -126,6 +132,16 @@ bool ReadDemoFile(std::string& bytes, std::string_view path)
 bool ReadDemoFile(std::vector<uint8_t>& bytes, std::string_view path)
 {
     return ReadDemoFileInto(bytes, path);
+}
+
+CDemoFileRecorder::CDemoFileRecorder() : m_outer(Slot().recorder)
+{
+    Slot().recorder = this;
+}
+
+CDemoFileRecorder::~CDemoFileRecorder()
+{
+    Slot().recorder = m_outer;
 }
 
 const char* PackageStreamName(std::string_view path)

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,26 @@ bool PackageIsMounted();
 // While a package is being written, reads see the streams written so far.
 bool ReadDemoFile(std::string& bytes, std::string_view path);
 bool ReadDemoFile(std::vector<uint8_t>& bytes, std::string_view path);
+
+// The files a demo reads from disk, for a player that reloads the demo when
+// one of them changes: while a recorder lives, every ReadDemoFile from disk
+// (no package mounted) adds the full path it looked for, found or not, so a
+// file the demo asks for before it exists counts too. Recorders nest; the
+// newest one records. Main thread only, like the package slot.
+class CDemoFileRecorder {
+public:
+    CDemoFileRecorder();
+    ~CDemoFileRecorder();
+    CDemoFileRecorder(const CDemoFileRecorder&) = delete;
+    CDemoFileRecorder& operator=(const CDemoFileRecorder&) = delete;
+
+    const std::set<std::string>& Files() const { return m_files; }
+    void Add(const std::string& fullPath) { m_files.insert(fullPath); }
+
+private:
+    std::set<std::string> m_files;
+    CDemoFileRecorder* m_outer;
+};
 
 // The stream name of a path: its file-name part (after the last '\', '/' or
 // ':') with every '!' turned into '_'. The text lives in a static buffer

@@ -1,6 +1,8 @@
 // showrunner-tool play --watch, run as an author would: the player keeps
-// running while the script is edited on disk; a good edit shows at once, a
-// broken one is logged and the running demo kept.
+// running while the script and its Python are edited on disk; a good edit
+// shows at once (a burst of saves reloads once), a broken one is logged with
+// its file and line and the running demo kept, and files the demo does not
+// use (frames, logs) change nothing.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -139,6 +141,117 @@ TEST(PlayTool, WatchReloadsAnEditedScriptAndKeepsTheDemoOnABrokenOne)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_GE(WaitForRed(frames, 200, 5.0), 0.0);
     EXPECT_TRUE(player.Running());
+}
+
+// Waits until the log holds the text; false at the deadline.
+bool WaitForLog(const fs::path& log, const std::string& text, double deadlineSeconds)
+{
+    const auto deadline = Clock::now() + std::chrono::duration<double>(deadlineSeconds);
+    while (ReadFile(log).find(text) == std::string::npos) {
+        if (Clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+size_t CountOf(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+TEST(PlayTool, WatchReloadsOnlyForTheDemosOwnFilesAndOnceForABurst)
+{
+    TempDir temp;
+    // The player's log and the frames an author captures land beside the demo.
+    const fs::path script = temp / "script.xml", frames = temp / "frames", log = temp / "play.log";
+    WriteFile(script, ClearScript("10"));
+    CChild player({BuiltProgram("showrunner-tool"), "play", script.string(), "--watch", "--size", "32x24", "--frames",
+                   "200000", "--out", frames.string()},
+                  log);
+    ASSERT_GE(WaitForRed(frames, 10, 60.0), 0.0) << ReadFile(log);
+
+    // Files the demo does not use, written into its folder, then a quiet spell.
+    for (int i = 0; i < 5; ++i) {
+        WriteFile(temp / ("frame_00000" + std::to_string(i) + ".png"), "not read by the demo");
+        WriteFile(temp / "notes.txt", "edited " + std::to_string(i));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_EQ(CountOf(ReadFile(log), "reloaded"), 0u) << ReadFile(log);
+    ASSERT_TRUE(player.Running());
+
+    // A burst of saves of the script reloads once, with the last one.
+    for (const char* red : {"100", "150", "200"})
+        SaveOver(script, ClearScript(red));
+    ASSERT_GE(WaitForRed(frames, 200, 10.0), 0.0) << ReadFile(log);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_EQ(CountOf(ReadFile(log), "reloaded"), 1u) << ReadFile(log);
+    EXPECT_TRUE(player.Running());
+}
+
+// A flat material whose colour is its constant "tint".
+std::string TintMaterial(const std::string& red)
+{
+    return "shared float4x4 WorldViewProjection;\n"
+           "float4 tint = {" + red + ", 0, 0, 1};\n"
+           "float4 VS(float3 p : POSITION) : POSITION { return mul(float4(p, 1.0), WorldViewProjection); }\n"
+           "float4 PS() : COLOR0 { return tint; }\n"
+           "technique regular { pass P0 { VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 PS(); } }\n";
+}
+
+// A Python effect that fills the screen with a quad of the material it
+// loads itself (a file no resource names); RED, when given, overrides the tint.
+std::string FillEffect(const fs::path& material, const std::string& red)
+{
+    return "import demo, render\n"
+           "RED = " + red + "\n"
+           "class Fill:\n"
+           "    def create(self): self.material = render.Material(" + testing::PrintToString(material.string()) + ")\n"
+           "    def setResource(self, name): pass\n"
+           "    def executeCommand(self, command): pass\n"
+           "    def render(self, time, step):\n"
+           "        if RED is not None: self.material.setConstant('tint', (RED, 0.0, 0.0, 1.0))\n"
+           "        render.drawQuad(0.0, 0.0, 1.0, 1.0, self.material)\n"
+           "demo.registerEffect(Fill, 'fill')\n";
+}
+
+TEST(PlayTool, WatchFollowsThePythonAndWhatItLoadsAndKeepsTheDemoOnABrokenEdit)
+{
+    TempDir temp;
+    const fs::path script = temp / "script.xml", effects = temp / "effects.py", material = temp / "fill.fx",
+                   frames = temp / "frames", log = temp / "play.log";
+    WriteFile(material, TintMaterial("0.2"));
+    WriteFile(effects, FillEffect(material, "None"));
+    WriteFile(script, "<script><config/><resources><resource id='0' type='script' file='effects.py'/></resources>"
+                      "<timeline><effect id='0' type='fill' length='1000'/></timeline></script>");
+    CChild player({BuiltProgram("showrunner-tool"), "play", script.string(), "--watch", "--size", "32x24", "--frames",
+                   "200000", "--out", frames.string()},
+                  log);
+    ASSERT_GE(WaitForRed(frames, 51, 60.0), 0.0) << ReadFile(log);  // 0.2 x 255
+
+    // The effect file only the Python names is watched too.
+    SaveOver(material, TintMaterial("0.4"));
+    ASSERT_GE(WaitForRed(frames, 102, 10.0), 0.0) << ReadFile(log);
+    // So is the Python file.
+    SaveOver(effects, FillEffect(material, "0.6"));
+    ASSERT_GE(WaitForRed(frames, 153, 10.0), 0.0) << ReadFile(log);
+
+    // A Python file that does not compile: logged with file and line, the running demo kept.
+    SaveOver(effects, "import demo, render\nRED = 1.0\nclass Fill(:\n    pass\n");
+    ASSERT_TRUE(WaitForLog(log, "the running one is kept", 10.0)) << ReadFile(log);
+    const std::string text = ReadFile(log);
+    EXPECT_NE(text.find("play: " + effects.string() + ":3: SyntaxError: "), std::string::npos) << text;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_GE(WaitForRed(frames, 153, 5.0), 0.0) << "the effect left the running demo";
+    EXPECT_TRUE(player.Running());
+
+    // Fixed again, it reloads.
+    SaveOver(effects, FillEffect(material, "1.0"));
+    EXPECT_GE(WaitForRed(frames, 255, 10.0), 0.0) << ReadFile(log);
 }
 
 TEST(PlayTool, WrongArguments)

@@ -1,7 +1,7 @@
 // showrunner-tool play: the author's player. Plays a package or a loose
 // script.xml in a window without the launch dialog and keeps running at the
 // end; keys for pausing, seeking, speed and reloading; with --watch, a saved
-// change to any file of the demo reloads it in place, clock kept.
+// change to a file the demo uses reloads it in place, clock kept.
 #include <SDL.h>
 
 #include <chrono>
@@ -9,14 +9,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "Commands.h"
 #include "Demo/Demo.h"
 #include "Dx9/Dx9Dev.h"
+#include "FX/FxScriptSyntax.h"
 #include "FileWatch.h"
 #include "Log/Log.h"
+#include "Rtl/File.h"
 #include "Rtl/Package.h"
 #include "Rtl/Str.h"
 #include "ToolDemo.h"
@@ -33,9 +36,13 @@ const char kUsage[] =
     "  --start S      start at S seconds (default 0)\n"
     "  --loop A,B     jump back to A whenever the clock reaches B\n"
     "  --speed X      playback speed (default 1)\n"
-    "  --watch        reload the demo when any of its files changes on disk: the\n"
-    "                 time, pause state and speed are kept; a script.xml that does\n"
-    "                 not parse leaves the running demo as it is (the error is logged)\n"
+    "  --watch        reload the demo when a file it uses changes on disk (its\n"
+    "                 script.xml, resources, and the scripts and effect files they\n"
+    "                 read; other files in its folders do not count), once a burst\n"
+    "                 of saves has settled: the time, pause state and speed are\n"
+    "                 kept; a script.xml that does not parse or a Python file that\n"
+    "                 does not compile leaves the running demo as it is (the error\n"
+    "                 is logged with its file and line)\n"
     "Keys: Escape quits, Space pauses, Left and Right seek one second, Home goes\n"
     "to the start (or A), [ and ] halve and double the speed, F5 reloads.\n"
     "For tests: --frames N --out DIR writes each of the first N frames to\n"
@@ -103,15 +110,22 @@ std::string ParseArgs(const ToolArgs& args, SOptions& o)
     return {};
 }
 
+bool HasExtension(const std::string& path, std::string_view extension)
+{
+    return path.size() >= extension.size() &&
+           Str::EqualsNoCase(std::string_view(path).substr(path.size() - extension.size()), extension);
+}
+
 bool IsScriptFile(const std::string& path)
 {
-    return path.size() >= 4 && Str::EqualsNoCase(std::string_view(path).substr(path.size() - 4), ".xml");
+    return HasExtension(path, ".xml");
 }
 
 class CPlayer {
 public:
-    CPlayer(CDemo& demo, const SOptions& options, std::string path)
-        : m_demo(demo), m_options(options), m_path(std::move(path)), m_isScript(IsScriptFile(m_path))
+    // `reads` lists the files the demo has read from disk since before it was opened.
+    CPlayer(CDemo& demo, const SOptions& options, std::string path, const CDemoFileRecorder& reads)
+        : m_demo(demo), m_options(options), m_path(std::move(path)), m_isScript(IsScriptFile(m_path)), m_reads(reads)
     {
     }
 
@@ -125,8 +139,8 @@ public:
         auto last = std::chrono::steady_clock::now();
         for (uint32_t frame = 0; !m_quit; ++frame) {
             HandleEvents();
-            if (m_options.watch && m_watch.Changed())
-                Reload();
+            if (m_options.watch)
+                FollowFiles();
             const auto now = std::chrono::steady_clock::now();
             const float tick = std::chrono::duration<float>(now - last).count();
             last = now;
@@ -186,11 +200,45 @@ private:
         return root;
     }
 
-    // Loads the script again (every resource reloads, scripts run again) with the clock kept.
-    void Reload()
+    // With --watch: scripts may read files while they draw, so the watch
+    // follows what was read; a settled change reloads.
+    void FollowFiles()
     {
+        if (m_reads.Files().size() != m_watchedReads)
+            Watch();
+        if (const auto changed = m_watch.SettledChanges(CFileWatch::Clock::now()))
+            Reload(&*changed);
+    }
+
+    // The first Python file the demo runs (or of those that changed) that
+    // does not compile, as "file:line: error"; empty when all do. Read from
+    // the package while one is mounted, as loading would.
+    std::string BrokenScript(const std::set<std::string>* changed) const
+    {
+        std::vector<std::string> scripts;
+        for (uint32_t i = 0; i < m_demo.GetResourceCount(); ++i)
+            if (IResource* resource = m_demo.GetResource(i); Str::EqualsNoCase(resource->GetType(), "script"))
+                scripts.push_back(resource->GetFileName());
+        if (changed)
+            for (const std::string& file : *changed)
+                if (HasExtension(file, ".py"))
+                    scripts.push_back(file);
+        for (const std::string& script : scripts)
+            if (std::string error = ScriptSyntaxError(script); !error.empty())
+                return error;
+        return {};
+    }
+
+    // Loads the script again (every resource reloads, scripts run again) with
+    // the clock kept. `changed`: the files whose change asked for it (null for F5).
+    void Reload(const std::set<std::string>* changed = nullptr)
+    {
+        m_watch.Discard();  // what changed up to now is read anew here
         XmlNodePtr root = ReadScript();
-        if (root) {
+        const std::string broken = root ? BrokenScript(changed) : std::string();
+        if (!broken.empty())
+            std::fprintf(stderr, "play: %s\n", broken.c_str());
+        if (root && broken.empty()) {
             const float time = m_demo.GetTime(), speed = m_demo.GetSpeed();
             const bool paused = m_demo.IsPaused();
             const std::string dir = m_isScript ? std::filesystem::path(m_path).parent_path().string() + "/" : "";
@@ -208,14 +256,19 @@ private:
             Watch();
     }
 
+    // Watches the files the demo uses: a package is one file; a loose demo
+    // is its script, its resources and every file read from disk so far.
     void Watch()
     {
-        std::vector<std::string> files = {m_path};
-        if (m_isScript)
+        std::set<std::string> files = {IFile::FullPath(m_path)};
+        if (m_isScript) {
+            files.insert(m_reads.Files().begin(), m_reads.Files().end());
             for (uint32_t i = 0; i < m_demo.GetResourceCount(); ++i)
-                files.push_back(m_demo.GetResource(i)->GetFileName());
-        m_watch.WatchFilesOf(files);
-        m_watch.Changed();  // what the reload itself touched does not count
+                if (std::string file = IFile::FullPath(m_demo.GetResource(i)->GetFileName()); !file.empty())
+                    files.insert(std::move(file));
+        }
+        m_watch.WatchFiles(files);
+        m_watchedReads = m_reads.Files().size();
     }
 
     bool WriteFrame(uint32_t frame)
@@ -234,6 +287,8 @@ private:
     const SOptions& m_options;
     std::string m_path;
     bool m_isScript;
+    const CDemoFileRecorder& m_reads;
+    size_t m_watchedReads = 0;
     bool m_quit = false;
     CFileWatch m_watch;
 };
@@ -263,11 +318,12 @@ int CmdPlay(const ToolArgs& args)
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return ToolFail(std::string("play: no display (") + SDL_GetError() +
                         "); render frames with 'showrunner-tool capture' instead");
+    CDemoFileRecorder reads;  // from the first load on: --watch follows these files
     std::string error;
     CDemo* demo = ToolOpenDemo(path, options.width, options.height, 4.0f / 3.0f, error);
     if (!demo)
         return ToolFail("play: " + error);
-    const int result = CPlayer(*demo, options, path).Run();
+    const int result = CPlayer(*demo, options, path, reads).Run();
     demo->Destroy();
     return result;
 }

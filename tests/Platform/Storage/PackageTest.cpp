@@ -1,12 +1,13 @@
 // Packages: writing and mounting compound files, ReadDemoFile from the
-// package or the disk, stream names, replaced streams, refused names, and
-// damaged files.
+// package or the disk, the recorder of files read from disk, stream names,
+// replaced streams, refused names, and damaged files.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,26 @@ TEST_F(Package, MountedPackageHidesTheDisk)
     PackageUnmount();
     EXPECT_FALSE(PackageIsMounted());
     EXPECT_TRUE(ReadDemoFile(bytes, loose));
+}
+
+TEST_F(Package, RecorderListsTheFilesReadFromDiskFoundOrNot)
+{
+    TempDir dir;
+    WriteFile(dir / "used.fx", "effect");
+    WritePackage(dir / "p.dat", {{"packed.fx", "x"}});
+    std::string bytes;
+    CDemoFileRecorder outer;
+    EXPECT_TRUE(ReadDemoFile(bytes, (dir / "used.fx").string()));
+    {
+        CDemoFileRecorder inner;  // the newest recorder takes the reads
+        EXPECT_FALSE(ReadDemoFile(bytes, (dir / "sub" / ".." / "later.png").string()));
+        EXPECT_EQ(inner.Files(), (std::set<std::string>{(dir / "later.png").string()}));
+    }
+    ASSERT_TRUE(PackageMount((dir / "p.dat").string()));
+    EXPECT_TRUE(ReadDemoFile(bytes, "packed.fx"));  // from the package: not a file on disk
+    PackageUnmount();
+    EXPECT_FALSE(ReadDemoFile(bytes, (dir / "gone.py").string()));
+    EXPECT_EQ(outer.Files(), (std::set<std::string>{(dir / "gone.py").string(), (dir / "used.fx").string()}));
 }
 
 TEST_F(Package, LaterWriteInAnyCaseReplacesTheEarlierOne)
