@@ -12,6 +12,7 @@
 
 #include "Demo/Demo.h"
 #include "Dx9/Dx9Dev.h"
+#include "FX/FxStartup.h"
 #include "xml/Xml.h"
 
 namespace {
@@ -121,4 +122,13 @@ BENCHMARK(BM_BareClearAndReadBack1024x768)->Unit(benchmark::kMillisecond)->UseRe
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    RegisterEffectFramework();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

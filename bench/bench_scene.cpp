@@ -16,8 +16,8 @@
 #include "Dx9/Dx9Material.h"
 #include "Dx9/Dx9Model.h"
 #include "Dx9/Dx9SceneDraw.h"
-#include "FX/Post.h"
-#include "FX/PostOps.h"
+#include "Render/Post.h"
+#include "Render/PostOps.h"
 #include "Rtl/RefObject.h"
 
 namespace {

@@ -18,7 +18,8 @@
 #include "Dx9/Dx9Dev.h"
 #include "FX/FxScript.h"
 #include "FX/FxScriptEffect.h"
-#include "FX/Post.h"
+#include "FX/FxStartup.h"
+#include "Render/Post.h"
 
 namespace {
 
@@ -214,6 +215,7 @@ double MeanMicroseconds(int n, F&& fn)
 
 int main(int argc, char** argv)
 {
+    RegisterEffectFramework();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     if (Bench().Ready()) {

@@ -21,11 +21,13 @@ function(showrunner_module name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
-# showrunner_test(NAME DIRS dir... [LIBS lib...])
+# showrunner_test(NAME DIRS dir... [LIBS lib...] [FRAMEWORK])
 #   One GoogleTest program from every .cpp in the listed folders (relative to
-#   tests/); each test case becomes a CTest test.
+#   tests/); each test case becomes a CTest test. FRAMEWORK: the program makes
+#   demos or runs effects, so it registers the effect framework before its
+#   tests as the player does (tests/support/TestSetUp.h).
 function(showrunner_test name)
-  cmake_parse_arguments(ARG "" "" "DIRS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "FRAMEWORK" "" "DIRS;LIBS" ${ARGN})
   set(sources)
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp)
@@ -33,6 +35,12 @@ function(showrunner_test name)
   endforeach()
   if(NOT sources)
     return()
+  endif()
+  if(ARG_FRAMEWORK)
+    list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/support/FrameworkSetUp.cpp)
+    list(APPEND ARG_LIBS sr_fx)
+  else()
+    list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/support/PlainSetUp.cpp)
   endif()
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)

@@ -9,6 +9,7 @@
 
 #include "Demo/Demo.h"
 #include "Demo/ResourceTypes.h"
+#include "FX/FxStartup.h"
 #include "xml/Xml.h"
 
 namespace {
@@ -18,6 +19,7 @@ CDemo& Demo()
     // One demo for the whole run: no device, no sound card needed.
     static CDemo* demo = [] {
         setenv("SDL_AUDIODRIVER", "dummy", 0);
+        RegisterEffectFramework();  // the built-in effect classes; the types go below
         auto* created = new CDemo();
         NDemo::ClearResourceTypes();
         NDemo::RegisterResourceType("mp3", "*.mp3;*.ogg", CreateMusicResource);

@@ -3,6 +3,7 @@
 // and returns 0; only a fatal out-of-memory error ends the process with 1.
 #include <SDL.h>
 
+#include "FX/FxStartup.h"
 #include "Heap/Fatal.h"
 #include "Log/LogConsole.h"
 #include "Platform/Os/EventLoop.h"
@@ -12,6 +13,7 @@ int main(int, char**)
 {
     InstallOutOfMemoryHandler();
     LogInstallConsoleHook();
+    RegisterEffectFramework();
     int exitCode = 0;
     {
         Os::CEventLoop loop;

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
+#include "Demo/EffectRegistry.h"
 #include "Demo/ResourceTypes.h"
-#include "Dx9/Dx9Dev.h"
-#include "FX/Fx.h"
-#include "FX/Post.h"
-#include "FX/SharedTextures.h"
+#include "Dx9/GrDevice.h"
+#include "Render/Post.h"
+#include "Render/SharedTextures.h"
 #include "Rtl/Package.h"
 #include "Rtl/Str.h"
 
@@ -20,6 +20,11 @@ constexpr size_t kMaxNameUnits = 127;
 IDemo* CurrentDemo()
 {
     return g_currentDemo;
+}
+
+float CurrentDemoAspectRatio()
+{
+    return g_currentDemo ? g_currentDemo->GetAspectRatio() : 4.0f / 3.0f;
 }
 
 CDemo* CDemo::Current()
@@ -36,7 +41,7 @@ void CDemo::ReplayCommandsOfCurrent()
 CDemo::CDemo()
 {
     NDemo::RegisterResourceType("mp3", "*.mp3;*.ogg", CreateMusicResource);
-    RegisterResourceTypes();
+    NDemo::RegisterStandardResourceTypes();
     if (!g_currentDemo)
         g_currentDemo = this;
 }

@@ -70,3 +70,15 @@ protected:
 
 // The current demo: the first demo constructed while the slot was empty, until it is destroyed.
 IDemo* CurrentDemo();
+// The current demo's aspect ratio, 4:3 without a demo (what scene cameras
+// made for the demo view with: Scene/SceneCamera.h).
+float CurrentDemoAspectRatio();
+
+// The player's demo for code that knows demos only through this interface (the
+// shell): a new demo opened on a package as CDemo::OpenDemo opens it (device,
+// window, post-processing, script.xml), or null when opening failed (the demo
+// is then destroyed).
+IDemo* OpenPlayerDemo(bool fullScreen, std::string_view name, std::string_view packagePath, uint32_t width,
+                      uint32_t height, float displayAspect);
+// Stores the vertical-sync setting of the demo's device for full screen and windowed.
+void SetDemoVerticalSync(IDemo& demo, uint32_t enabled);

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "Demo/Demo.h"
-#include "Dx9/Dx9Dev.h"
-#include "FX/Post.h"
+#include "Dx9/GrDevice.h"
+#include "Render/Post.h"
 #include "Rtl/Package.h"
 #include "xml/Xml.h"
 
@@ -17,12 +17,10 @@ const char kNoShaderCaption[] = ":(";
 
 bool CDemo::CreateDevice(bool fullScreen, std::string_view name, uint32_t width, uint32_t height, SDL_Window* parent)
 {
-    auto* device = new Dx9::CDxDevice();
+    Gr::IDevice* device = Gr::CreateDevice();
     m_device = device;
-    if (!device->Init()) {
-        ReleaseDevice();
+    if (!device)
         return false;
-    }
     device->SetTitle(std::string(name));
     for (int mode : {Gr::GR_MODE_FULLSCREEN, Gr::GR_MODE_WINDOWED}) {
         device->SetModeSetting(mode, Gr::GR_SET_WIDTH, width);
@@ -83,6 +81,25 @@ bool CDemo::OpenDevice(uint32_t width, uint32_t height, float displayAspect)
 {
     m_displayAspectRatio = displayAspect;
     return CreateDevice(false, "", width, height, nullptr) && StartDevice(m_device);
+}
+
+IDemo* OpenPlayerDemo(bool fullScreen, std::string_view name, std::string_view packagePath, uint32_t width,
+                      uint32_t height, float displayAspect)
+{
+    auto* demo = new CDemo();
+    if (!demo->OpenDemo(fullScreen, name, packagePath, width, height, nullptr, displayAspect)) {
+        demo->Destroy();
+        return nullptr;
+    }
+    return demo;
+}
+
+void SetDemoVerticalSync(IDemo& demo, uint32_t enabled)
+{
+    // CDemo is the only implementation of IDemo.
+    if (Gr::IDevice* device = static_cast<CDemo&>(demo).GetDevice())
+        for (int mode : {Gr::GR_MODE_FULLSCREEN, Gr::GR_MODE_WINDOWED})
+            device->SetModeSetting(mode, Gr::GR_SET_VSYNC, enabled);
 }
 
 bool CDemo::OpenScript(std::string_view scriptPath, uint32_t width, uint32_t height, float displayAspect)

@@ -1,11 +1,13 @@
 // CDemo's frame: tick smoothing, the command pass that fires timed commands
 // and picks each layer's effect, drawing into the screen surface, and the
 // final copy or tint onto the back buffer; and the loading screen.
+#include <SDL.h>
+
 #include <cmath>
 
 #include "Demo/Demo.h"
-#include "Dx9/Dx9Dev.h"
-#include "FX/Post.h"
+#include "Dx9/GrDevice.h"
+#include "Render/Post.h"
 
 namespace {
 
@@ -75,7 +77,7 @@ int32_t CDemo::Update(float tickSeconds)
     CommandPass(m_frame.step);
     DrawFrame(t);
     FinalPass();
-    if (auto* device = Dx9::CDxDevice::Instance(); device && device->GetColorTargetCount() > 0)
+    if (Gr::IDevice* device = Gr::CurrentDevice(); device && Gr::ColorTargetCount(*device) > 0)
         m_device->SetRenderTargets(0, nullptr, nullptr);
     return m_device->EndFrame();
 }

@@ -25,6 +25,12 @@ STypeTable& Table()
     return table;
 }
 
+std::vector<ResourceType>& StandardTypes()
+{
+    static std::vector<ResourceType> types;
+    return types;
+}
+
 } // namespace
 
 void RegisterResourceType(std::string_view name, std::string_view mask, ResourceFactory factory)
@@ -56,6 +62,17 @@ void ClearResourceTypes()
 {
     Table().byName.Clear();
     Table().inOrder.clear();
+}
+
+void AddStandardResourceType(std::string_view name, std::string_view mask, ResourceFactory factory)
+{
+    StandardTypes().push_back({std::string(name), factory, std::string(mask)});
+}
+
+void RegisterStandardResourceTypes()
+{
+    for (const ResourceType& type : StandardTypes())
+        RegisterResourceType(type.name, type.mask, type.factory);
 }
 
 } // namespace NDemo

@@ -159,4 +159,13 @@ protected:
     SRectF m_viewport;
 };
 
+// The one way code above this layer makes a device: the backend's device with
+// its window and GPU device started (Dx9/GrBackend.cpp), one reference for the
+// caller; null when no device could be made (the reason is in the log).
+IDevice* CreateDevice();
+// The process's device: the latest one made and not yet destroyed, or null.
+IDevice* CurrentDevice();
+// How many colour targets the device draws into (0: the back buffer).
+uint32_t ColorTargetCount(const IDevice& device);
+
 } // namespace Gr

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Dx9/Dx9Dev.h"
+#include "Dx9/GrDevice.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ void CFxColorClear::Render(const FrameInfo& frame)
             param->Evaluate(frame.time, value);
         channels[i] = ChannelByte(value.value);
     }
-    Gr::IDevice* device = Dx9::CDxDevice::Instance();
+    Gr::IDevice* device = Gr::CurrentDevice();
     if (!device)
         return;
     const uint32_t argb = (channels[0] << 16) | (channels[1] << 8) | channels[2];

@@ -2,7 +2,7 @@
 #include "FX/FxImageResource.h"
 
 #include "Dx9/GrTexture.h"
-#include "FX/SharedTextures.h"
+#include "Render/SharedTextures.h"
 
 CImageResource::CImageResource(std::string_view fileName) : CDemoResource(fileName)
 {

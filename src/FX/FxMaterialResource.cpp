@@ -5,14 +5,14 @@
 
 #include "Dx9/GrDevice.h"
 #include "Dx9/GrMaterial.h"
-#include "FX/Fx.h"
 #include "FX/FxEffectExport.h"
-#include "FX/PostEffect.h"
+#include "Render/BuiltinMaterials.h"
+#include "Render/RenderDevice.h"
 #include "Rtl/Package.h"
 
 Gr::IMaterial* CreateDefaultMaterial()
 {
-    Gr::IDevice* device = FxDevice();
+    Gr::IDevice* device = RenderDevice();
     return device ? device->CreateMaterial(kDefaultMaterialSize, kDefaultMaterialText) : nullptr;
 }
 
@@ -32,7 +32,7 @@ void CMaterialResource::Reload()
     if (m_material)
         m_material->Release();
     m_material = nullptr;
-    Gr::IDevice* device = FxDevice();
+    Gr::IDevice* device = RenderDevice();
     if (!device)
         return;
     std::string bytes;

@@ -9,10 +9,10 @@
 #include <iterator>
 
 #include "Dx9/GrTexture.h"
-#include "FX/Fx.h"
 #include "FX/FxEffectExport.h"
-#include "FX/SharedTextures.h"
 #include "Log/Log.h"
+#include "Render/RenderDevice.h"
+#include "Render/SharedTextures.h"
 #include "Rtl/File.h"
 #include "Rtl/Package.h"
 #include "Rtl/Str.h"
@@ -123,7 +123,7 @@ CSceneResource::CSceneResource(std::string_view fileName) : CDemoResource(fileNa
 
 void CSceneResource::Load()
 {
-    auto content = std::make_shared<CSceneContent>(FxDevice(), SceneDirectory(GetFileName()));
+    auto content = std::make_shared<CSceneContent>(RenderDevice(), SceneDirectory(GetFileName()));
     std::vector<uint8_t> stored;
     if (ReadDemoFile(stored, GetFileName()))
         content->Load(std::move(stored), GetFileName());

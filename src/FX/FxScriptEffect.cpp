@@ -7,8 +7,8 @@
 
 #include "Dx9/GrDevice.h"
 #include "Dx9/GrScene.h"
-#include "FX/Fx.h"
 #include "FX/FxScriptResource.h"
+#include "Render/RenderDevice.h"
 #include "Rtl/Str.h"
 
 namespace {
@@ -26,7 +26,7 @@ void ReleaseSlot(T*& slot)
 
 void CreateQuadResources()
 {
-    Gr::IDevice* device = FxDevice();
+    Gr::IDevice* device = RenderDevice();
     if (!device)
         return;
     static const int32_t kQuadFormat[] = {Gr::GR_VT_FLOAT3, Gr::GR_VU_POSITION, Gr::GR_VT_FLOAT2,
@@ -170,7 +170,7 @@ void CScriptEffect::Render(const FrameInfo& frame)
     ScriptSetRenderContext(&frame);
     CallScript("render", "(ff)", static_cast<double>(frame.localTime), static_cast<double>(frame.step));
     ScriptSetRenderContext(outer);
-    if (Gr::IDevice* device = FxDevice()) {
+    if (Gr::IDevice* device = RenderDevice()) {
         device->SetViewportArea(Gr::SRectF{0.0f, 0.0f, 1.0f, 1.0f});
         device->SetScissorArea(Gr::SRectF{0.0f, 0.0f, 1.0f, 1.0f});
     }

@@ -7,17 +7,17 @@
 #include "Dx9/GrMaterial.h"
 #include "Dx9/GrScene.h"
 #include "Dx9/GrToken.h"
-#include "FX/Fx.h"
 #include "FX/FxScriptEffect.h"
 #include "FX/FxScriptRender.h"
-#include "FX/Post.h"
-#include "FX/PostOps.h"
+#include "Render/Post.h"
+#include "Render/PostOps.h"
+#include "Render/RenderDevice.h"
 
 namespace {
 
 Gr::IDevice* Device()
 {
-    return FxDevice();
+    return RenderDevice();
 }
 
 // ---------------------------------------------------------------- surface numbers

@@ -7,10 +7,10 @@
 #include "Dx9/GrDevice.h"
 #include "Dx9/GrMaterial.h"
 #include "Dx9/GrToken.h"
-#include "FX/Fx.h"
 #include "FX/FxImageResource.h"
 #include "FX/FxMaterialResource.h"
 #include "FX/FxScriptRender.h"
+#include "Render/RenderDevice.h"
 #include "Rtl/Package.h"
 #include "Rtl/Str.h"
 
@@ -129,7 +129,7 @@ int MaterialInit(PyObject* self, PyObject* args, PyObject* keywords)
         return -1;
     const std::string path = ScriptName(fileName, 259);
     std::string bytes;
-    Gr::IDevice* device = FxDevice();
+    Gr::IDevice* device = RenderDevice();
     if (!ReadDemoFile(bytes, path)) {
         ScriptFail("Material", "Could not find material '%s'", path.c_str());
         return -1;
@@ -219,7 +219,7 @@ PyObject* MaterialSetTexture(PyObject* self, PyObject* args)
         if (!fileName)
             return nullptr;
         std::string bytes;
-        Gr::IDevice* device = FxDevice();
+        Gr::IDevice* device = RenderDevice();
         if (!ReadDemoFile(bytes, ScriptName(fileName, 259)))
             return ScriptRaise(PyExc_IOError, "setTexture", "Error loading texture '%s'", fileName);
         if (Gr::ITexture* texture = device ? device->CreateTextureFromMemory(static_cast<uint32_t>(bytes.size()), bytes.data()) : nullptr) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "FX/Fx.h"
+#include "Demo/EffectRegistry.h"
 #include "FX/FxScriptEffect.h"
 #include "FX/FxScriptSyntax.h"
 

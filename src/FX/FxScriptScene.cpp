@@ -7,9 +7,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "FX/Fx.h"
 #include "FX/FxSceneResource.h"
 #include "FX/FxScriptRender.h"
+#include "Render/RenderDevice.h"
 #include "Scene/Scene.h"
 #include "Scene/SceneMatrix.h"
 
@@ -42,7 +42,7 @@ PyObject* SceneNew(PyTypeObject* type, PyObject* args, PyObject* keywords)
 {
     if (!ScriptParseArgs(args, ":Scene") || !ScriptNoKeywords("Scene", keywords))
         return nullptr;
-    Gr::IDevice* device = FxDevice();
+    Gr::IDevice* device = RenderDevice();
     if (!device) {
         PyErr_SetString(PyExc_RuntimeError, "A scene needs a graphics device.");
         return nullptr;

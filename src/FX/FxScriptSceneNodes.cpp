@@ -3,9 +3,10 @@
 // node built from a Model record of a scene file).
 #include <memory>
 
-#include "FX/Fx.h"
+#include "Demo/IDemo.h"
 #include "FX/FxSceneResource.h"
 #include "FX/FxScriptScene.h"
+#include "Render/RenderDevice.h"
 #include "Scene/Scene.h"
 #include "Scene/SceneCamera.h"
 #include "Scene/SceneModelNode.h"
@@ -23,7 +24,7 @@ SScriptNodeObject* Node(PyObject* self)
 // The device new nodes are made on; null with RuntimeError.
 Gr::IDevice* Device()
 {
-    Gr::IDevice* device = FxDevice();
+    Gr::IDevice* device = RenderDevice();
     if (!device)
         PyErr_SetString(PyExc_RuntimeError, "A scene node needs a graphics device.");
     return device;
@@ -49,7 +50,7 @@ int CameraInit(PyObject* self, PyObject* args, PyObject* keywords)
     if (!device)
         return -1;
     // The node is made before the checks (a failed check leaves it unused).
-    auto* camera = new NScene::CCamera(*device, "");
+    auto* camera = new NScene::CCamera(*device, "", CurrentDemoAspectRatio);
     if (!ScriptIsScene(sceneObject)) {
         camera->Release();
         ScriptFail("Camera", "Expected Scene not '%s'.", ScriptTypeName(sceneObject));

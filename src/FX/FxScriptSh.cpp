@@ -9,11 +9,11 @@
 #include "FX/FxImageResource.h"
 #include "FX/FxScriptRender.h"
 #include "FX/FxScriptScene.h"
-#include "FX/SharedTextures.h"
 #include "Img/GrImage.h"
 #include "Img/ImgMem.h"
 #include "Platform/Gpu/Math/D3dxSh.h"
 #include "Platform/Gpu/TextureIo.h"
+#include "Render/SharedTextures.h"
 #include "Scene/SceneModelNode.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "Dx9/GrDevice.h"
 #include "Dx9/GrMaterial.h"
-#include "FX/PostEffect.h"
 #include "Log/Log.h"
+#include "Render/BuiltinMaterials.h"
 #include "Rtl/Package.h"
 
 namespace NScene {

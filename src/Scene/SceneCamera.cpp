@@ -3,7 +3,6 @@
 
 #include <cmath>
 
-#include "Demo/IDemo.h"
 #include "Dx9/GrDevice.h"
 #include "Dx9/GrScene.h"
 #include "Scene/Scene.h"
@@ -25,13 +24,8 @@ void Normalise(float v[3])
 
 } // namespace
 
-float SceneAspectRatio()
-{
-    const IDemo* demo = CurrentDemo();
-    return demo ? demo->GetAspectRatio() : 4.0f / 3.0f;
-}
-
-CCamera::CCamera(Gr::IDevice& device, std::string_view name) : CNode(name, NODE_KIND_CAMERA), m_device(device)
+CCamera::CCamera(Gr::IDevice& device, std::string_view name, AspectRatioSource aspectRatio)
+    : CNode(name, NODE_KIND_CAMERA), m_device(device), m_aspectRatio(aspectRatio)
 {
     Gr::IArea* area = device.CreateArea();
     m_camera = device.CreateCamera(area);
@@ -109,7 +103,7 @@ void CCamera::UpdateView()
     const float eye[3] = {m_matrix[3], m_matrix[7], m_matrix[11]};
     const float at[3] = {eye[0] - m_matrix[2], eye[1] - m_matrix[6], eye[2] - m_matrix[10]};
     const float up[3] = {m_matrix[1], m_matrix[5], m_matrix[9]};
-    m_camera->SetPerspective(eye, at, up, m_fov, SceneAspectRatio(), m_near, m_far);
+    m_camera->SetPerspective(eye, at, up, m_fov, GetAspectRatio(), m_near, m_far);
 }
 
 void RenderScene(CCamera& camera, CScene& scene)

@@ -1,8 +1,9 @@
 // NScene::CCamera: a camera node. It owns a device camera (Gr::ICamera) whose
 // view follows the node's matrix: the camera sits at the translation, looks
 // along the negative third axis with the second axis up, with a vertical field
-// of view (radians, as given), the demo's aspect ratio and near and far clip
-// distances. RenderScene draws a scene through it.
+// of view (radians, as given), the aspect ratio its maker's source gives at
+// each view update (the demo's, handed down from above; 4:3 without a
+// source) and near and far clip distances. RenderScene draws a scene through it.
 //
 // The view is recomputed before a render only when something marked it dirty:
 // SetPosition, SetFromRecord, ReflectZ, SetTarget and every Advance (not
@@ -20,11 +21,14 @@ namespace NScene {
 
 class CScene;
 
+// Where a camera reads its aspect ratio (width over height) from; null: 4:3.
+using AspectRatioSource = float (*)();
+
 class CCamera final : public CNode {
 public:
     // Makes the device camera (on an area of its own until the first render)
     // and computes its view once.
-    CCamera(Gr::IDevice& device, std::string_view name);
+    CCamera(Gr::IDevice& device, std::string_view name, AspectRatioSource aspectRatio = nullptr);
     ~CCamera() override;
 
     // The node's animation; from a Camera record also the field of view at
@@ -46,6 +50,7 @@ public:
     void UpdateViewIfDirty();
     // The view from the matrix, fov, aspect ratio and clip distances.
     void UpdateView();
+    float GetAspectRatio() const { return m_aspectRatio ? m_aspectRatio() : 4.0f / 3.0f; }
 
     Gr::ICamera* GetCamera() const { return m_camera; }
     Gr::IDevice& GetDevice() const { return m_device; }
@@ -57,6 +62,7 @@ public:
 
 private:
     Gr::IDevice& m_device;
+    AspectRatioSource m_aspectRatio = nullptr;
     Gr::ICamera* m_camera = nullptr;  // one reference
     bool m_dirty = false;
     // 75 degrees. Taken as radians, the number would give a flipped view
@@ -66,9 +72,6 @@ private:
     float m_near = 0.1f;
     float m_far = 10000.0f;
 };
-
-// The aspect ratio cameras use: the current demo's, 4:3 without a demo.
-float SceneAspectRatio();
 
 // Draws `scene` through `camera`: the view is brought up to date, every
 // visible node prepares itself for the camera (an invisible node's subtree is

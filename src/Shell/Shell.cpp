@@ -5,8 +5,7 @@
 
 #include <utility>
 
-#include "Demo/Demo.h"
-#include "Dx9/GrDevice.h"
+#include "Demo/IDemo.h"
 #include "Shell/LaunchWindow.h"
 
 namespace Shell {
@@ -17,21 +16,11 @@ class CDemoStarter final : public IDemoStarter {
 public:
     IDemo* Open(const SDemoStart& start) override
     {
-        auto* demo = new CDemo();
-        if (!demo->OpenDemo(start.fullScreen, start.name, start.packagePath, start.width, start.height, nullptr,
-                            start.aspect)) {
-            demo->Destroy();
-            return nullptr;
-        }
-        return demo;
+        return OpenPlayerDemo(start.fullScreen, start.name, start.packagePath, start.width, start.height,
+                              start.aspect);
     }
 
-    void SetVerticalSync(IDemo& demo, uint32_t enabled) override
-    {
-        if (Gr::IDevice* device = static_cast<CDemo&>(demo).GetDevice())
-            for (int mode : {Gr::GR_MODE_FULLSCREEN, Gr::GR_MODE_WINDOWED})
-                device->SetModeSetting(mode, Gr::GR_SET_VSYNC, enabled);
-    }
+    void SetVerticalSync(IDemo& demo, uint32_t enabled) override { SetDemoVerticalSync(demo, enabled); }
 };
 
 } // namespace

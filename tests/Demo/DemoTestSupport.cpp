@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "FX/Fx.h"
+#include "Demo/EffectRegistry.h"
 #include "Log/Log.h"
 
 namespace DemoTest {

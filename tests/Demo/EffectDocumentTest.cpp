@@ -6,9 +6,9 @@
 
 #include "Demo/Curve.h"
 #include "Demo/Effect.h"
+#include "Demo/EffectRegistry.h"
 #include "Demo/Param.h"
 #include "Demo/Resource.h"
-#include "FX/Fx.h"
 #include "xml/Xml.h"
 
 namespace {

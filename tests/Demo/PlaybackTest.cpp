@@ -68,6 +68,21 @@ TEST(OutputSize, ScriptAndDisplayAspectRatiosLetterbox)
     }
 }
 
+// What scene cameras made for the demo view read: the current demo's script
+// ratio, 4:3 before any demo and after the current one is gone.
+TEST(CurrentDemoAspectRatio, FollowsTheCurrentDemo)
+{
+    ASSERT_EQ(CurrentDemo(), nullptr);
+    EXPECT_FLOAT_EQ(CurrentDemoAspectRatio(), 4.0f / 3.0f);
+    {
+        DemoPtr demo(new CDemo());
+        ASSERT_EQ(CurrentDemo(), demo.get());
+        LoadText(*demo, "<script><config aspectRatio='16:9'/></script>");
+        EXPECT_FLOAT_EQ(CurrentDemoAspectRatio(), 16.0f / 9.0f);
+    }
+    EXPECT_FLOAT_EQ(CurrentDemoAspectRatio(), 4.0f / 3.0f);
+}
+
 class Playback : public testing::Test {
 protected:
     static void SetUpTestSuite()

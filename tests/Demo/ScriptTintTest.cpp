@@ -11,8 +11,8 @@
 #include "Dx9/Dx9Material.h"
 #include "Dx9/GrToken.h"
 #include "FX/FxScript.h"
-#include "FX/Post.h"
-#include "FX/PostFormulas.h"
+#include "Render/Post.h"
+#include "Render/PostFormulas.h"
 #include "support/TestSupport.h"
 
 using namespace DemoTest;

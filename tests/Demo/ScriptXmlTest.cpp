@@ -4,7 +4,7 @@
 
 #include "Demo/Curve.h"
 #include "Demo/DemoTestSupport.h"
-#include "FX/Fx.h"
+#include "Demo/EffectRegistry.h"
 #include "support/TestSupport.h"
 
 using namespace DemoTest;

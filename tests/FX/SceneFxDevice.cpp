@@ -1,8 +1,8 @@
 // The scene-effect tests' device, reset to the back buffer and default state.
 #include "FX/SceneFxDevice.h"
 
-#include "FX/PostFixture.h"
 #include "Platform/Gpu/Device.h"
+#include "Render/PostFixture.h"
 
 Dx9::CDxDevice& SceneFxDevice()
 {

@@ -17,9 +17,9 @@
 #include "Dx9/Dx9Geometry.h"
 #include "Dx9/Dx9Model.h"
 #include "Dx9/GrMaterial.h"
-#include "FX/Fx.h"
 #include "FX/FxSceneResource.h"
-#include "PostFixture.h"
+#include "Render/PostFixture.h"
+#include "Render/RenderDevice.h"
 #include "Scene/Scene.h"
 #include "Scene/SceneFile.h"
 #include "Scene/SceneModelNode.h"
@@ -276,7 +276,7 @@ TEST_F(SceneResource, ReloadKeepsTheOldImageForItsHolders)
     const SceneNode box = resource->FindNode("BoxA");
     const SceneMesh oldMesh = resource->GetImage().Mesh(box.MeshIndex(0));
     Gr::IGeometry* oldGeometry = resource->MakeGeometry(oldMesh, nullptr);
-    auto scene = TRef<CScene>::Adopt(new CScene(*FxDevice()));
+    auto scene = TRef<CScene>::Adopt(new CScene(*RenderDevice()));
     scene->KeepAlive(kept);
     kept.reset();  // the scene alone keeps the old content now
 

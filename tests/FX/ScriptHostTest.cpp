@@ -8,11 +8,11 @@
 #include <string>
 
 #include "Demo/Demo.h"
-#include "FX/Fx.h"
+#include "Demo/EffectRegistry.h"
 #include "FX/FxScriptEffect.h"
 #include "FX/FxScriptResource.h"
-#include "FX/Post.h"
-#include "PostFixture.h"
+#include "Render/Post.h"
+#include "Render/PostFixture.h"
 #include "support/TestSupport.h"
 
 namespace {

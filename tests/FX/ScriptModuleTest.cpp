@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "Demo/Demo.h"
-#include "FX/Fx.h"
-#include "FX/FxScript.h"
-#include "FX/Post.h"
-#include "PostFixture.h"
 #include "ScriptFixture.h"
+#include "Demo/Demo.h"
+#include "Demo/EffectRegistry.h"
+#include "FX/FxScript.h"
+#include "Render/Post.h"
+#include "Render/PostFixture.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;

@@ -8,10 +8,10 @@
 
 #include "Demo/Demo.h"
 #include "FX/FxScript.h"
-#include "FX/Post.h"
 #include "Platform/Gpu/Device.h"
-#include "PostFixture.h"
-#include "PostFormulas.h"
+#include "Render/Post.h"
+#include "Render/PostFixture.h"
+#include "Render/PostFormulas.h"
 #include "support/TestSupport.h"
 
 namespace {

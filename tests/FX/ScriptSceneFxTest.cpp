@@ -10,9 +10,10 @@
 #include <memory>
 #include <string>
 
+#include "ScriptFixture.h"
 #include "Demo/Demo.h"
+#include "Demo/EffectRegistry.h"
 #include "Dx9/Dx9Fixture.h"
-#include "FX/Fx.h"
 #include "FX/FxNodeParticleField.h"
 #include "FX/FxNodeParticleFlow.h"
 #include "FX/FxNodePathDeform.h"
@@ -20,9 +21,8 @@
 #include "FX/FxNodeWater.h"
 #include "FX/FxScript.h"
 #include "FX/FxScriptScene.h"
-#include "FX/Post.h"
-#include "PostFixture.h"
-#include "ScriptFixture.h"
+#include "Render/Post.h"
+#include "Render/PostFixture.h"
 #include "Scene/Scene.h"
 #include "Scene/SceneFixtures.h"
 #include "Scene/SceneWriter.h"

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "Demo/Demo.h"
 #include "Dx9/Dx9Fixture.h"
 #include "Dx9/GrScene.h"
 #include "Scene/Scene.h"
@@ -326,10 +325,15 @@ TEST(SceneGraph, CameraBoundToAnotherRecordKeepsItsLens)
 // Normalised device x and y of a camera-space point for a perspective camera.
 void CpuProject(const float p[3], float fov, float aspect, float* x, float* y);
 
+// The aspect ratio the cameras below read (as the demo's would be).
+float g_testAspect = 4.0f / 3.0f;
+float TestAspect()
+{
+    return g_testAspect;
+}
+
 TEST(SceneGraph, CameraWithoutARecordSeesAnUprightSeventyFiveDegreeView)
 {
-    CDemo* demo = new CDemo;
-    demo->SetAspectRatio(4.0f / 3.0f);
     auto camera = TRef<CCamera>::Adopt(new CCamera(Dx9Test::Device(), "cam"));
     camera->SetPosition(0, 0, 5);
     camera->UpdateViewIfDirty();
@@ -341,7 +345,6 @@ TEST(SceneGraph, CameraWithoutARecordSeesAnUprightSeventyFiveDegreeView)
     EXPECT_NEAR(xy[1], y, 1e-5f);
     EXPECT_GT(xy[0], 0.2f);  // right of centre and above it, inside the frame
     EXPECT_GT(xy[1], 0.2f);
-    demo->Destroy();
 }
 
 // ---------------------------------------------------------------- cameras
@@ -354,14 +357,12 @@ void CpuProject(const float p[3], float fov, float aspect, float* x, float* y)
     *y = f * p[1] / -p[2];
 }
 
-TEST(SceneGraph, CameraProjectionFollowsTheDemoAspectRatio)
+TEST(SceneGraph, CameraProjectionFollowsTheAspectRatioItIsGiven)
 {
     for (float aspect : {4.0f / 3.0f, 16.0f / 9.0f}) {
         SCOPED_TRACE(aspect);
-        CDemo* demo = new CDemo;
-        ASSERT_EQ(CurrentDemo(), demo);
-        demo->SetAspectRatio(aspect);
-        auto camera = TRef<CCamera>::Adopt(new CCamera(Dx9Test::Device(), "cam"));
+        g_testAspect = aspect;
+        auto camera = TRef<CCamera>::Adopt(new CCamera(Dx9Test::Device(), "cam", TestAspect));
         camera->SetFieldOfView(1.0f);
         camera->SetPosition(1, 2, 3);  // looking down -z, y up
         camera->UpdateViewIfDirty();
@@ -372,7 +373,6 @@ TEST(SceneGraph, CameraProjectionFollowsTheDemoAspectRatio)
         CpuProject(relative, 1.0f, aspect, &x, &y);
         EXPECT_NEAR(xy[0], x, 1e-5f);
         EXPECT_NEAR(xy[1], y, 1e-5f);
-        demo->Destroy();
     }
 }
 

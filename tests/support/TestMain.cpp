@@ -1,4 +1,5 @@
-// Entry point of every test program. Keeps Mesa's software driver (and its
+// Entry point of every test program (what each one sets up of its own:
+// support/TestSetUp.h). Keeps Mesa's software driver (and its
 // EGL, which SDL's offscreen windows load and unload) loaded for
 // the whole run so that LeakSanitizer can symbolise (and ignore) what it
 // leaves behind after SDL_Quit, and sets the sanitizer defaults for tests.
@@ -9,6 +10,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "support/TestSetUp.h"
 
 // Under the sanitizers: let a failed allocation return null (so the program's
 // own out-of-memory path runs) and ignore leaks inside libraries we embed.
@@ -59,5 +62,6 @@ int main(int argc, char** argv)
         setenv("ASAN_OPTIONS", options.c_str(), 1);
     }
     testing::InitGoogleTest(&argc, argv);
+    SetUpTestProgram();
     return RUN_ALL_TESTS();
 }

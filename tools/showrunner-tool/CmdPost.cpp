@@ -11,10 +11,10 @@
 
 #include "Commands.h"
 #include "Dx9/Dx9Dev.h"
-#include "FX/Post.h"
-#include "FX/PostOps.h"
 #include "Img/GrImage.h"
 #include "Platform/Gpu/Texture.h"
+#include "Render/Post.h"
+#include "Render/PostOps.h"
 
 namespace {
 

@@ -11,11 +11,12 @@
 
 #include "SceneCommands.h"
 #include "SceneRenderScript.h"
+#include "ToolDemo.h"
 #include "Demo/Demo.h"
 #include "Dx9/GrDevice.h"
 #include "FX/FxSceneResource.h"
-#include "FX/Post.h"
 #include "Platform/Gpu/Math/D3dxSh.h"
+#include "Render/Post.h"
 #include "Rtl/Package.h"
 #include "Scene/Scene.h"
 #include "Scene/SceneBuild.h"
@@ -23,7 +24,6 @@
 #include "Scene/SceneFile.h"
 #include "Scene/SceneModelNode.h"
 #include "Scene/SceneSample.h"
-#include "ToolDemo.h"
 
 namespace {
 
@@ -171,7 +171,7 @@ void FrameScene(CCamera& camera, CScene& scene, const CSceneImage& image)
                                                   points[p + 2] - centre[2]));
         radius = std::fmax(radius, 1e-3f);
     }
-    const float fov = 0.8f, distance = 1.1f * radius / std::sin(0.5f * std::fmin(fov, fov * SceneAspectRatio()));
+    const float fov = 0.8f, distance = 1.1f * radius / std::sin(0.5f * std::fmin(fov, fov * CurrentDemoAspectRatio()));
     const float back[3] = {0.0f, -0.8944272f, 0.4472136f};  // camera axes: back, up (towards +z), right
     const float up[3] = {0.0f, 0.4472136f, 0.8944272f};
     const float right[3] = {1.0f, 0.0f, 0.0f};
@@ -253,7 +253,7 @@ int Render(CDemo& demo, const SOptions& o, const std::filesystem::path& outDir)
     TRef<CCamera> camera;
     const SceneNodeMaker make = [&](SceneNode record) -> CNode* {
         if (record == cameraRecord) {
-            auto* node = new CCamera(device, record.Name());
+            auto* node = new CCamera(device, record.Name(), CurrentDemoAspectRatio);
             camera = TRef<CCamera>::Share(node);
             return node;
         }
@@ -270,7 +270,7 @@ int Render(CDemo& demo, const SOptions& o, const std::filesystem::path& outDir)
         return ToolFail("scene render: " + error);
     const bool framing = !camera;
     if (framing) {
-        camera = TRef<CCamera>::Adopt(new CCamera(device, "framing"));
+        camera = TRef<CCamera>::Adopt(new CCamera(device, "framing", CurrentDemoAspectRatio));
         scene->AddNode(scene->GetRoot(), camera.Get());
     }
 

@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "Commands.h"
-#include "Demo/Demo.h"
-#include "Demo/ResourceTypes.h"
-#include "FX/Fx.h"
-#include "FX/FxScriptResource.h"
-#include "FX/Post.h"
-#include "Log/Log.h"
-#include "Rtl/File.h"
 #include "ToolDemo.h"
+#include "Demo/Demo.h"
+#include "Demo/EffectRegistry.h"
+#include "Demo/ResourceTypes.h"
+#include "FX/FxScriptResource.h"
+#include "Log/Log.h"
+#include "Render/Post.h"
+#include "Rtl/File.h"
 #include "xml/Xml.h"
 
 namespace {

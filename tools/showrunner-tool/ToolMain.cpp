@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Commands.h"
+#include "FX/FxStartup.h"
 #include "Log/LogConsole.h"
 
 namespace {
@@ -57,6 +58,7 @@ void ToolInitLog()
 int main(int argc, char** argv)
 {
     ToolInitLog();
+    RegisterEffectFramework();
     if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
         PrintOverview(argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;

@@ -1,5 +1,5 @@
 // The distortion grid mesh.
-#include "FX/PostGrid.h"
+#include "Render/PostGrid.h"
 
 #include <cstdint>
 

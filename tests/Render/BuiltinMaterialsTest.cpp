@@ -4,15 +4,15 @@
 
 #include <cstring>
 
+#include "PostFixture.h"
 #include "Dx9/Dx9Camera.h"
 #include "Dx9/Dx9Material.h"
 #include "Dx9/Dx9Model.h"
 #include "Dx9/Dx9SceneDraw.h"
 #include "Dx9/GrToken.h"
-#include "FX/PostEffect.h"
-#include "PostFixture.h"
-#include "FX/Post.h"
 #include "Platform/Gpu/Texture.h"
+#include "Render/BuiltinMaterials.h"
+#include "Render/Post.h"
 
 namespace {
 

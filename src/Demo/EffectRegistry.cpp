@@ -1,19 +1,10 @@
-// The effect registry and the registration of the framework's resource types.
-#include "FX/Fx.h"
+// The effect registry.
+#include "Demo/EffectRegistry.h"
 
 #include <algorithm>
 #include <memory>
 #include <vector>
 
-#include "Demo/Resource.h"
-#include "Demo/ResourceTypes.h"
-#include "Dx9/Dx9Dev.h"
-#include "FX/FxColorClear.h"
-#include "FX/FxImageResource.h"
-#include "FX/FxMaterialResource.h"
-#include "FX/FxSceneResource.h"
-#include "FX/FxScriptResource.h"
-#include "FX/Post.h"
 #include "Rtl/HashKeyStr.h"
 #include "Rtl/Str.h"
 
@@ -25,8 +16,6 @@ struct SEffectEntry : THashKeyStrPtr {
 
 class CEffectRegistry {
 public:
-    CEffectRegistry() { Register(&ColorClearName(), EFFECT_KIND_BUILTIN, CreateColorClear, nullptr); }
-
     void Register(const std::string* name, int32_t kind, EffectFactory factory, void* userData)
     {
         auto entry = std::make_unique<SEffectEntry>();
@@ -70,9 +59,6 @@ CEffectRegistry& Registry()
     return registry;
 }
 
-// The registry, with its built-in classes, exists before main.
-[[maybe_unused]] const CEffectRegistry& g_registryBeforeMain = Registry();
-
 } // namespace
 
 void RegisterEffect(const std::string* name, int32_t kind, EffectFactory factory, void* userData)
@@ -101,19 +87,4 @@ const char* GetEffectClassAt(size_t index, int32_t* kind)
 size_t EffectClassCount()
 {
     return Registry().Count();
-}
-
-void RegisterResourceTypes()
-{
-    NDemo::RegisterResourceType("image", "*.dds;*.jpg;*.png;*.tga", CreateImageResource);
-    NDemo::RegisterResourceType("material", "*.fx", CreateMaterialResource);
-    NDemo::RegisterResourceType("scene", "*.ds2", CreateSceneResource);
-    NDemo::RegisterResourceType("script", "*.py", CreateScriptResource);
-}
-
-Gr::IDevice* FxDevice()
-{
-    if (Gr::IDevice* device = PostDevice())
-        return device;
-    return Dx9::CDxDevice::Instance();
 }

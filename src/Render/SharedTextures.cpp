@@ -1,5 +1,5 @@
 // The shared-texture caches.
-#include "FX/SharedTextures.h"
+#include "Render/SharedTextures.h"
 
 #include <cstring>
 #include <map>
@@ -7,8 +7,8 @@
 
 #include "Dx9/GrDevice.h"
 #include "Dx9/GrTexture.h"
-#include "FX/Fx.h"
 #include "Log/Log.h"
+#include "Render/RenderDevice.h"
 #include "Rtl/Package.h"
 #include "Rtl/Str.h"
 
@@ -30,7 +30,7 @@ void ClearTable(TextureTable& table)
 
 Gr::ITexture* LoadThroughTable(TextureTable& table, std::string_view path, bool cube)
 {
-    Gr::IDevice* device = FxDevice();
+    Gr::IDevice* device = RenderDevice();
     if (!device)
         return nullptr;
     const std::string_view name = Str::FileNamePart(path);
@@ -57,7 +57,7 @@ Gr::ITexture* LoadThroughTable(TextureTable& table, std::string_view path, bool 
 
 Gr::ITexture* CreateWhiteTexture()
 {
-    Gr::IDevice* device = FxDevice();
+    Gr::IDevice* device = RenderDevice();
     Gr::ITexture* texture = device ? device->CreateTexture(4, 4, 0, 0) : nullptr;
     if (!texture)
         return nullptr;

@@ -1,14 +1,14 @@
 // Post-processing state, surfaces, target binding and the technique runner.
-#include "FX/Post.h"
+#include "Render/Post.h"
 
 #include <utility>
 
 #include "Dx9/GrDevice.h"
 #include "Dx9/GrMaterial.h"
 #include "Dx9/GrToken.h"
-#include "FX/PostEffect.h"
-#include "FX/PostGrid.h"
 #include "Log/Log.h"
+#include "Render/PostEffect.h"
+#include "Render/PostGrid.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <functional>
 #include <tuple>
 
-#include "Dx9/Dx9Fixture.h"
-#include "Dx9/Dx9Material.h"
-#include "FX/Post.h"
-#include "FX/PostOps.h"
 #include "PostFixture.h"
 #include "PostFormulas.h"
+#include "Dx9/Dx9Fixture.h"
+#include "Dx9/Dx9Material.h"
+#include "Render/Post.h"
+#include "Render/PostOps.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The render module's post operations over PostRunTechnique.
-#include "FX/PostOps.h"
+#include "Render/PostOps.h"
 
 #include "Dx9/GrDevice.h"
-#include "FX/Post.h"
+#include "Render/Post.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // grid and the final tint, one technique each. The offsets assume Direct3D 9
 // pixel centres (the GPU layer reproduces them): adding half a source texel to
 // the unit-quad position makes a same-size copy sample texel centres exactly.
-#include "FX/PostEffect.h"
+#include "Render/PostEffect.h"
 
 
 const std::string_view kPostEffectSource = R"FX(

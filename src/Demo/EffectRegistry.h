@@ -1,12 +1,10 @@
-// The effect registry and the framework's resource types.
-//
-// The registry maps an effect class name (as script.xml and the timeline
-// write it) to a factory. It is one process-wide table, created before main
-// with the built-in "colorClear" in it; script classes are added while their
-// script runs and withdrawn by identity of their name pointer. Lookups are
-// exact (case-sensitive) and find the oldest of equal names; enumeration
-// walks the entries sorted by name in UTF-16 code-unit order.
-// Main thread only.
+// The effect registry: maps an effect class name (as script.xml and the
+// timeline write it) to a factory. It is one process-wide table owned by the
+// demo core; the effect framework registers its built-in classes ("colorClear")
+// at start-up (FX/FxStartup.h), script classes are added while their script
+// runs and withdrawn by identity of their name pointer. Lookups are exact
+// (case-sensitive) and find the oldest of equal names; enumeration walks the
+// entries sorted by name in UTF-16 code-unit order. Main thread only.
 #pragma once
 
 #include <cstddef>
@@ -15,9 +13,6 @@
 #include <string_view>
 
 class IEffect;
-namespace Gr {
-class IDevice;
-}
 
 // Kinds reported by enumeration.
 enum EEffectKind : int32_t {
@@ -43,12 +38,3 @@ const EffectInfo* FindEffect(std::string_view name);
 // The name at a sorted index and its kind; null and kind 0 past the end.
 const char* GetEffectClassAt(size_t index, int32_t* kind);
 size_t EffectClassCount();
-
-// Registers the "image", "material", "scene" and "script" types, in this
-// order, in the demo's resource-type table.
-void RegisterResourceTypes();
-
-// The device the framework's resources and script modules draw with: the one
-// post-processing was started on (the demo's), else the process's device;
-// null without either.
-Gr::IDevice* FxDevice();

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "FX/Post.h"
 #include "Platform/Gpu/Texture.h"
+#include "Render/Post.h"
 
 namespace PostTest {
 

@@ -1,5 +1,5 @@
 // The default material and the loading screen's line material.
-#include "FX/PostEffect.h"
+#include "Render/BuiltinMaterials.h"
 
 // Used when a material file cannot be read and as the first material of every
 // script material: the texture "base" (wrapped, trilinear) on the first
