@@ -52,6 +52,12 @@ struct SLaunchState {
     int32_t verticalSync = 0;
     std::string cpuText;
     int32_t result = DIALOG_UNDECIDED;
+    // One line shown in place of the missing title and splash: why the demo
+    // cannot start (no package, a damaged one). The start button is then off.
+    std::string problem;
+    // One line shown the same way for what is missing but not needed (the
+    // music); the demo still starts.
+    std::string warning;
 };
 
 // The first plain "*.dat" file of the directory (the current one when empty),

@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "Panel/CtlButton.h"
 #include "Panel/CtlCheckBox.h"
 #include "Panel/CtlDropList.h"
 #include "Panel/CtlImage.h"
 #include "Panel/CtlLabel.h"
+#include "Panel/PanelPainter.h"
 #include "Panel/PanelScheme.h"
 #include "Panel/PanelWindowTable.h"
 
@@ -31,9 +33,41 @@ constexpr uint32_t Centre(int offset)
     return LayoutCoord(Pn::ANCHOR_CENTRE, offset);
 }
 
+constexpr uint32_t kGreyText = 0xFF808080;
+
+// The "Demo" button of a demo that cannot start: grey text, and a click that
+// only tells the window so.
+class CRefusedButton final : public Pn::CButton {
+public:
+    CRefusedButton(std::string text, std::function<void()> onClick)
+        : Pn::CButton(std::move(text)), m_onClick(std::move(onClick))
+    {
+    }
+    void Paint(Pn::CPainter& painter) override
+    {
+        PaintFace(painter);
+        const int textWidth = painter.TextWidth(Text()), textHeight = painter.TextHeight(Text());
+        painter.PushClip();
+        painter.ClipTo({0, 0, m_width, m_height});
+        painter.PaintText(Text(), {(m_width - textWidth) / 2, (m_height - textHeight) / 2}, kGreyText);
+        painter.PopClip();
+    }
+
+protected:
+    void Activate() override
+    {
+        if (m_onClick)
+            m_onClick();
+    }
+
+private:
+    std::function<void()> m_onClick;
+};
+
 } // namespace
 
-CLaunchWindow::CLaunchWindow(SLaunchState& state) : m_state(state)
+CLaunchWindow::CLaunchWindow(SLaunchState& state, std::function<void()> onRefusedStart)
+    : m_state(state), m_onRefusedStart(std::move(onRefusedStart))
 {
     Pn::SelectScheme(0);
     m_panel = Pn::CreateFramedPanel(state.demoName);
@@ -60,6 +94,12 @@ void CLaunchWindow::AddControls()
         Pn::SetControlRect("image", panel, Near(0), Near(0), Near(width), Near(height));
         y0 = height + 6;
     }
+    const std::string& message = m_state.problem.empty() ? m_state.warning : m_state.problem;
+    if (!message.empty()) {
+        Pn::AddControl(new Pn::CLabel(message), panel, "message");
+        Pn::SetControlRect("message", panel, Near(4), Near(y0), Far(-4), Near(y0 + 14));
+        y0 += 18;
+    }
     const int y1 = y0 + 16;
     Pn::AddControl(new Pn::CLabel(m_state.cpuText), panel, "cpu");
     Pn::SetControlRect("cpu", panel, Near(4), Near(y0), Far(-4), Near(y0 + 14));
@@ -84,7 +124,10 @@ void CLaunchWindow::AddControls()
     Pn::AddControl(new Pn::CLabel("Vertical sync"), panel, "lblVrt");
     Pn::SetControlRect("lblVrt", panel, Near(278), Near(y1), Near(352), Near(y1 + 12));
 
-    Pn::AddControl(new Pn::CButton("Demo"), panel, "start");
+    if (m_state.problem.empty())
+        Pn::AddControl(new Pn::CButton("Demo"), panel, "start");
+    else
+        Pn::AddControl(new CRefusedButton("Demo", m_onRefusedStart), panel, "start");
     Pn::SetControlRect("start", panel, Near(2), Far(-30), Centre(-1), Far(-2));
     Pn::SetControlHandler("start", panel, &CLaunchWindow::OnButton, this);
     Pn::AddControl(new Pn::CButton("Die"), panel, "exit");

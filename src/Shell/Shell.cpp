@@ -3,12 +3,18 @@
 
 #include <SDL.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "Demo/IDemo.h"
 #include "Shell/LaunchWindow.h"
+#include "Shell/PackageCheck.h"
 
 namespace Shell {
+
+const char kNoDisplayText[] = "no display: set DISPLAY or use showrunner-tool capture";
 
 namespace {
 
@@ -16,6 +22,12 @@ class CDemoStarter final : public IDemoStarter {
 public:
     IDemo* Open(const SDemoStart& start) override
     {
+        // A packaged demo's music lies beside the package and is looked for
+        // in the current directory, so that becomes the package's folder.
+        std::error_code code;
+        const std::filesystem::path folder = std::filesystem::path(start.packagePath).parent_path();
+        if (!folder.empty())
+            std::filesystem::current_path(folder, code);
         return OpenPlayerDemo(start.fullScreen, start.name, start.packagePath, start.width, start.height,
                               start.aspect);
     }
@@ -54,24 +66,44 @@ bool CShell::BuildModeListFromDisplay()
     return true;
 }
 
+void CShell::Report(const std::string& line) const
+{
+    if (m_options.report)
+        m_options.report(line);
+    else
+        std::fprintf(stderr, "showrunner: %s\n", line.c_str());
+}
+
+void CShell::Fail(const std::string& reason)
+{
+    Report(reason);
+    m_exitCode = 1;
+}
+
 void CShell::OnStart()
 {
-    m_launch.packagePath = FindDemoPackage(m_options.directory);
-    if (!m_launch.packagePath.empty())
-        ReadPackageInfo(m_launch.packagePath, m_launch);
+    LocateDemoPackage(m_options.package,
+                      m_options.directories.empty() ? DefaultPackageDirectories() : m_options.directories, m_launch);
+    CheckDemoPackage(m_launch);
     if (!BuildModeListFromDisplay()) {
+        Fail(kNoDisplayText);
         m_loop.RequestQuit();
         return;
     }
+    // Said at once, so that a user at a terminal knows before the window shows.
+    if (!m_launch.problem.empty())
+        Fail(m_launch.problem);
+    if (!m_launch.warning.empty())
+        Report("warning: " + m_launch.warning);
     Cpu::ICpuProbe& probe = m_options.cpuProbe ? *m_options.cpuProbe : Cpu::SystemCpuProbe();
     m_launch.cpuText = CpuText(Cpu::ScanCpuTopology(probe));
     {
-        CLaunchWindow window(m_launch);
+        CLaunchWindow window(m_launch, [this] { Report(m_launch.problem); });
         if (m_options.onLaunchWindow)
             m_options.onLaunchWindow(window);
         window.Run();
     }
-    if (m_launch.result != DIALOG_START) {
+    if (m_launch.result != DIALOG_START || !m_launch.problem.empty()) {
         m_loop.RequestQuit();
         return;
     }
@@ -93,6 +125,7 @@ void CShell::StartDemo()
     start.packagePath = m_launch.packagePath;
     m_demo = m_options.demoStarter->Open(start);
     if (!m_demo) {
+        Fail("Cannot start the demo in " + start.packagePath + ": the graphics device could not be opened");
         m_loop.RequestQuit();
         return;
     }

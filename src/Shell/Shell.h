@@ -1,6 +1,6 @@
 // The shell's handlers of the runtime's main event context: start (find the
-// package, read its name and splash, list the display modes, scan the
-// processors, run the launch window, start the demo), tick (the 3000 ms
+// package, read its name and splash and check it, list the display modes,
+// scan the processors, run the launch window, start the demo), tick (the 3000 ms
 // countdown, then one demo frame per tick), key-down (Escape, Space, Left,
 // Right) and shutdown (destroy the demo).
 //
@@ -8,6 +8,10 @@
 // display modes, the processor probe and a look at the launch window before
 // its loop runs can be supplied, so that tests and headless runs drive the
 // real flow.
+//
+// A start that cannot succeed is said, not hidden: the launch window shows
+// the reason in one line, the start button is off, the reason goes to the
+// report (standard error) and the exit code becomes 1.
 #pragma once
 
 #include <cstdint>
@@ -52,7 +56,13 @@ public:
 std::unique_ptr<IDemoStarter> CreateDemoStarter();
 
 struct SShellOptions {
-    std::string directory;  // searched for the package; empty: the current directory
+    std::string package;  // the package (or a folder to search) named on the command line; empty: none
+    // Searched in order for "*.dat" when no package is named; empty: the
+    // current directory, then the executable's.
+    std::vector<std::string> directories;
+    // Receives each line the player reports to its user (the reason a start
+    // failed, a warning); default: standard error.
+    std::function<void(const std::string&)> report;
     // The display's modes; by default what SDL reports for display 0.
     std::function<std::vector<Gpu::SDisplayMode>()> displayModes;
     Cpu::ICpuProbe* cpuProbe = nullptr;         // default: this machine's
@@ -74,18 +84,28 @@ public:
     void OnShutdown() override;
 
     IDemo* RunningDemo() const { return m_demo; }
+    // 1 once a start has failed (no package, a damaged one, no display, a
+    // demo that would not open, whatever the user clicked then), else 0.
+    int ExitCode() const { return m_exitCode; }
     int32_t Countdown() const { return m_countdown; }
     const SLaunchState& Launch() const { return m_launch; }
 
 private:
     bool BuildModeListFromDisplay();
     void StartDemo();
+    // Reports a failed start: the line goes to the user and the exit code becomes 1.
+    void Fail(const std::string& reason);
+    void Report(const std::string& line) const;
 
     Os::CEventLoop& m_loop;
     SShellOptions m_options;
     SLaunchState m_launch;
     IDemo* m_demo = nullptr;
     int32_t m_countdown = kStartCountdownMs;
+    int m_exitCode = 0;
 };
+
+// The line shown when there is no display to open a window on.
+extern const char kNoDisplayText[];
 
 } // namespace Shell

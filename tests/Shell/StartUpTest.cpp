@@ -52,16 +52,21 @@ TEST_F(StartUp, OfTwoPackagesTheFirstTheDirectoryListsIsUsed)
     EXPECT_EQ(shell->RunningDemo(), nullptr);
 }
 
-TEST_F(StartUp, WithoutAPackageTheWindowShowsAndStartingQuits)
+TEST_F(StartUp, WithoutAPackageTheWindowShowsAndDemoIsRefused)
 {
     Os::CEventLoop loop;
-    auto shell = MakeShell(loop, ClickWindowedAndStart);
+    auto shell = MakeShell(loop, [](Pn::CPanel& panel) {
+        ClickWindowedAndStart(panel);  // refused: nothing to start
+        ClickControl(panel, "exit");
+    });
     shell->OnStart();
     EXPECT_TRUE(m_windowShown);
     EXPECT_TRUE(shell->Launch().packagePath.empty());
-    EXPECT_EQ(shell->Launch().result, Shell::DIALOG_START);
-    EXPECT_EQ(shell->RunningDemo(), nullptr);  // OpenDemo could not mount anything
+    EXPECT_EQ(shell->Launch().problem.rfind("No demo package (*.dat) in ", 0), 0u) << shell->Launch().problem;
+    EXPECT_EQ(shell->Launch().result, Shell::DIALOG_EXIT);
+    EXPECT_EQ(shell->RunningDemo(), nullptr);
     EXPECT_TRUE(loop.QuitRequested());
+    EXPECT_EQ(shell->ExitCode(), 1);
     // The first tick comes all the same and does nothing.
     shell->OnTick(16);
     shell->OnKeyDown(Os::KEY_SPACE);

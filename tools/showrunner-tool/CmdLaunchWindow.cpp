@@ -17,6 +17,7 @@
 #include "Platform/Cpu/CpuTopology.h"
 #include "Platform/Gpu/DisplayModes.h"
 #include "Shell/LaunchWindow.h"
+#include "Shell/PackageCheck.h"
 
 namespace {
 
@@ -25,8 +26,9 @@ const char kUsage[] =
     "                                     [--select ID=INDEX ...] [--click ID ...] --out FILE.png\n"
     "\n"
     "Builds the launch window as the player does (name and splash from the package,\n"
-    "the display's modes or those of --modes, the CPU line of this machine) without\n"
-    "showing it, then in the order given:\n"
+    "the reason it cannot start or the music it lacks, the display's modes or those\n"
+    "of --modes, the CPU line of this machine) without showing it, then in the order\n"
+    "given:\n"
     "  --scheme N          presses the frame's scheme button until scheme N (0..3) shows\n"
     "  --select ID=INDEX   focuses the drop list ID and picks entry INDEX with the keys\n"
     "  --click ID          clicks the centre of control ID, or of the frame's \"close\" or\n"
@@ -35,7 +37,9 @@ const char kUsage[] =
     "window as shown (frame included) to FILE.png and prints\n"
     "  result: N  (1 Demo, 2 Die, 0 undecided or closed: the player starts only on 1)\n"
     "  mode: WxHxB (or none)   aspect: VALUE\n"
-    "  windowed: 0|1   vsync: 0|1\n";
+    "  windowed: 0|1   vsync: 0|1\n"
+    "and, when the package has them, \"problem: TEXT\" (the player will not start;\n"
+    "\"Demo\" is greyed) and \"warning: TEXT\" (it starts without what is named).\n";
 
 struct SAction {
     std::string kind;  // "scheme", "select", "click"
@@ -159,7 +163,7 @@ int Run(const SOptions& options)
         if (!std::filesystem::is_regular_file(options.package))
             return ToolFail("launch-window: no package '" + options.package + "'");
         state.packagePath = std::filesystem::absolute(options.package).string();
-        Shell::ReadPackageInfo(state.packagePath, state);
+        Shell::CheckDemoPackage(state);
     }
     std::vector<Gpu::SDisplayMode> modes;
     if (options.haveModes && !Gpu::ParseDisplayModes(options.modes, modes))
@@ -192,6 +196,10 @@ int Run(const SOptions& options)
     std::printf("result: %d\nmode: %s\naspect: %.8g\nwindowed: %d\nvsync: %d\n", state.result,
                 haveMode ? state.modes[static_cast<size_t>(state.selectedMode)].label.c_str() : "none",
                 static_cast<double>(Shell::kAspects[aspect].value), state.windowed, state.verticalSync);
+    if (!state.problem.empty())
+        std::printf("problem: %s\n", state.problem.c_str());
+    if (!state.warning.empty())
+        std::printf("warning: %s\n", state.warning.c_str());
     return 0;
 }
 

@@ -28,6 +28,7 @@ int CmdGpu(const ToolArgs& args);
 int CmdImage(const ToolArgs& args);
 int CmdLaunchWindow(const ToolArgs& args);
 int CmdMusic(const ToolArgs& args);
+int CmdNew(const ToolArgs& args);
 int CmdPack(const ToolArgs& args);
 // pack build OUT SCRIPT (CmdPackBuild.cpp).
 int PackBuild(const std::string& out, const std::string& script);

@@ -6,6 +6,7 @@
 #include "Commands.h"
 #include "FX/FxStartup.h"
 #include "Log/LogConsole.h"
+#include "Platform/Os/WaylandLog.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ const ToolCommand kCommands[] = {
     {"image", "print what an image file holds, or convert it to another format or file type", CmdImage},
     {"launch-window", "build the launch window headless, click it and save what it shows", CmdLaunchWindow},
     {"music", "print a music file's rate, length and spectrum bands at a time", CmdMusic},
+    {"new", "write a starter demo (script, effect, material, picture) into a new folder", CmdNew},
     {"pack", "list, extract or create demo packages (*.dat)", CmdPack},
     {"play", "play a demo in a window for its author: seek, speed, reload on change", CmdPlay},
     {"post", "run one post-processing operation on an image and write the result", CmdPost},
@@ -53,6 +55,7 @@ int ToolFail(const std::string& message, int code)
 void ToolInitLog()
 {
     LogInstallConsoleHook();
+    Os::RouteWaylandLog();
 }
 
 int main(int argc, char** argv)
