@@ -30,7 +30,7 @@ std::vector<SRow> Rows()
     // --help and usage errors of the commands whose usage line is "usage: showrunner-tool NAME ...".
     const std::vector<std::vector<std::string>> commands = {
         {"capture"}, {"cpu"},     {"fx"},     {"gpu"},   {"image"},   {"launch-window"},   {"music"},
-        {"pack"},    {"play"},    {"post"},   {"script"}, {"texture"}, {"xml"},             {"scene"},
+        {"new"},     {"pack"},    {"play"},    {"post"},   {"script"}, {"texture"}, {"xml"},             {"scene"},
         {"scene", "compress"}, {"scene", "decompress"}, {"scene", "import"}, {"scene", "info"}, {"scene", "render"},
     };
     for (const auto& command : commands) {
@@ -63,6 +63,7 @@ std::vector<SRow> Rows()
         {{"image"}, 2, "usage: showrunner-tool image"},
         {{"launch-window"}, 2, "usage: showrunner-tool launch-window"},
         {{"music"}, 1, "showrunner: error: Error 2 loading audio '--bogus-option'"},
+        {{"new"}, 2, "usage: showrunner-tool new"},
         {{"pack"}, 2, "usage: showrunner-tool pack"},
         {{"play"}, 2, "usage: showrunner-tool play"},
         {{"post"}, 2, "usage: showrunner-tool post"},
