@@ -171,6 +171,51 @@ TEST_F(LaunchWindowTool, AbsurdSplashesAreClippedToTheWindow)
     }
 }
 
+// A package the player cannot start, and one without its music: the reason
+// is a line at the top in place of the splash (the controls move down by 18
+// pixels), and only the package that cannot start greys Demo and refuses it.
+TEST_F(LaunchWindowTool, TheReasonAPackageCannotStartIsShownAndDemoRefused)
+{
+    std::string noScript;
+    {
+        const std::string path = (m_dir / "noscript.dat").string();
+        ASSERT_TRUE(PackageCreate(path));
+        PackageWriteFile("other.txt", "x", 1);
+        ASSERT_TRUE(PackageUnmount());
+        noScript = path;
+    }
+    const std::string noMusic =
+        Package("nomusic.dat", "<script><resources><resource type='mp3' file='gone.ogg'/></resources></script>", "");
+    struct Case {
+        std::string package;
+        std::string line;  // printed after the settings
+        const char* result;
+    };
+    const Case cases[] = {
+        {noScript, "problem: " + noScript + " is damaged: it holds no readable script.xml\n", "result: 0\n"},
+        {noMusic, "warning: No music: " + (m_dir / "gone.ogg").string() + " is missing; the demo plays without sound\n",
+         "result: 1\n"},
+    };
+    constexpr int kWidth = 360, kHeight = 296;
+    for (const Case& c : cases) {
+        const SShot shown = Run({"--package", c.package});
+        ASSERT_EQ(shown.run.exitCode, 0) << shown.run.errors;
+        EXPECT_EQ(shown.Client(10, 5), kBackground) << c.package;
+        EXPECT_EQ(shown.Client(10, 6), kLabelBack) << c.package;  // the message line
+        EXPECT_EQ(shown.Client(10, 23), kBackground) << c.package;
+        EXPECT_EQ(shown.Client(10, 24), kLabelBack) << c.package;  // the CPU line, 18 pixels down
+        EXPECT_NE(shown.run.output.find(c.line), std::string::npos) << shown.run.output;
+        // Demo's text is white when it can start and grey when it cannot.
+        int white = 0;
+        for (int y = kHeight - 30; y < kHeight - 2; ++y)
+            for (int x = 2; x < kWidth / 2 - 1; ++x)
+                white += shown.Client(x, y) == 0xFFFFFFFFu;
+        EXPECT_EQ(white > 0, std::string(c.result) == "result: 1\n") << c.package << ": " << white;
+        const SShot clicked = Run({"--package", c.package, "--click", "start"});
+        EXPECT_EQ(clicked.run.output.substr(0, 10), c.result) << clicked.run.output;
+    }
+}
+
 TEST_F(LaunchWindowTool, RefusesWhatItCannotDo)
 {
     EXPECT_EQ(Run({"--click", "nothing"}).run.exitCode, 1);
