@@ -87,7 +87,7 @@ protected:
 
     // Clicks Windowed and Demo; when Demo is refused (the reason is reported
     // again), clicks Die.
-    SOutcome Run(const SCase& c, const fs::path& dir)
+    SOutcome Run(const SCase& c, const fs::path& dir, std::unique_ptr<Shell::IDemoStarter> starter = nullptr)
     {
         SOutcome outcome;
         Os::CEventLoop loop;
@@ -95,6 +95,7 @@ protected:
         Shell::SShellOptions options;
         options.displayModes = [] { return std::vector<Gpu::SDisplayMode>{{640, 480, 32, 60}}; };
         options.directories = {dir.string()};
+        options.demoStarter = std::move(starter);
         if (*c.argument)
             options.package = (dir / c.argument).string();
         options.report = [&outcome, &panel](const std::string& line) {
@@ -169,6 +170,25 @@ TEST_F(StartFailure, MusicBesideThePackageInAnyLetterCaseIsNoWarning)
     EXPECT_EQ(outcome.shown, "");
     EXPECT_TRUE(outcome.reported.empty());
     EXPECT_EQ(outcome.result, Shell::DIALOG_START);
+}
+
+// A starter whose demo does not open, as when the graphics device cannot be made.
+class CFailingStarter final : public Shell::IDemoStarter {
+public:
+    IDemo* Open(const Shell::SDemoStart&) override { return nullptr; }
+    void SetVerticalSync(IDemo&, uint32_t) override {}
+};
+
+TEST_F(StartFailure, ADemoThatDoesNotOpenIsReportedAndEndsWithExitCodeOne)
+{
+    WritePackage((m_dir / "demo.dat").string(), kScript, "");
+    const SOutcome outcome =
+        Run({"device fails", Nothing, "", ""}, m_dir.Path(), std::make_unique<CFailingStarter>());
+    EXPECT_EQ(outcome.shown, "");  // nothing was known to be wrong before the start
+    EXPECT_EQ(outcome.result, Shell::DIALOG_START);
+    EXPECT_EQ(outcome.reported, (std::vector<std::string>{"Cannot start the demo in " + (m_dir / "demo.dat").string() +
+                                                          ": the graphics device could not be opened"}));
+    EXPECT_EQ(outcome.exitCode, 1);
 }
 
 } // namespace
