@@ -8,8 +8,6 @@
 #include <SDL.h>
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 #include "Dx9/Dx9Camera.h"
 #include "Dx9/Dx9Geometry.h"
@@ -30,15 +28,6 @@ int SDLCALL WatchEvents(void* device, SDL_Event* event)
 {
     static_cast<CDxDevice*>(device)->HandleWindowEvent(*event);
     return 0;
-}
-
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
-{
-    std::ifstream file(IFile::FullPath(path), std::ios::binary);
-    if (!file)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
 }
 
 int RoundToInt(float value)
@@ -144,7 +133,7 @@ Gr::ITexture* CDxDevice::CreateCubeTexture(uint32_t size, const void* data, uint
 Gr::ITexture* CDxDevice::LoadCubeTexture(const std::string& path, uint32_t)
 {
     std::vector<uint8_t> bytes;
-    ReadWholeFile(path, bytes);
+    IFile::ReadWholeFile(IFile::FullPath(path), bytes);
     return LogLoadFailure(CDxTextureCube::CreateFromFile(*this, bytes.data(), bytes.size()), "Error loading cube texture %S",
                           path);
 }
@@ -167,7 +156,7 @@ Gr::ITexture* CDxDevice::CreateTextureFromMemory(uint32_t size, const void* data
 Gr::ITexture* CDxDevice::LoadTexture(const std::string& path, uint32_t)
 {
     std::vector<uint8_t> bytes;
-    ReadWholeFile(path, bytes);
+    IFile::ReadWholeFile(IFile::FullPath(path), bytes);
     return LogLoadFailure(CDxTexture2d::CreateFromFile(*this, bytes.data(), bytes.size(), false), "Error loading texture %S",
                           path);
 }

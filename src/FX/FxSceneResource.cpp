@@ -5,8 +5,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "Dx9/GrTexture.h"
 #include "FX/FxEffectExport.h"
@@ -34,11 +32,7 @@ std::string SceneDirectory(std::string_view fileName)
 // A whole file from disk (names resolved without regard to ASCII case).
 bool ReadDiskFile(std::string_view path, std::vector<uint8_t>& bytes)
 {
-    std::ifstream in(IFile::FullPath(path), std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    return IFile::ReadWholeFile(IFile::FullPath(path), bytes);
 }
 
 // The current directory; empty (and reported) when it cannot be read.

@@ -8,6 +8,8 @@
 
 #include <cctype>
 #include <cerrno>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -206,6 +208,36 @@ void FileReleaseData(const void* data)
         return;
     std::lock_guard<std::mutex> guard(IExeFile::FileLock());
     IExeFile::CFileBuffer::FromData(data)->EndUse();
+}
+
+namespace {
+
+// One whole-file read for both kinds of buffer.
+template <typename Buffer>
+bool ReadWhole(const std::string& nativePath, Buffer& bytes)
+{
+    bytes.clear();
+    std::ifstream in(nativePath, std::ios::binary);
+    if (!in)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        bytes.clear();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ReadWholeFile(const std::string& nativePath, std::vector<uint8_t>& bytes)
+{
+    return ReadWhole(nativePath, bytes);
+}
+
+bool ReadWholeFile(const std::string& nativePath, std::string& bytes)
+{
+    return ReadWhole(nativePath, bytes);
 }
 
 } // namespace IFile

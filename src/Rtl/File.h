@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Rtl/RefObject.h"
 
@@ -59,5 +60,11 @@ std::string NativePath(std::string_view path);
 // component by component without regard to ASCII case when it does not exist
 // as written. Empty when the path is empty.
 std::string FullPath(std::string_view path);
+
+// The whole file at a native path, as written (FullPath first resolves a demo's
+// path), without the registry: for files read once. False when the file cannot
+// be opened or a read fails; the bytes are then empty.
+bool ReadWholeFile(const std::string& nativePath, std::vector<uint8_t>& bytes);
+bool ReadWholeFile(const std::string& nativePath, std::string& bytes);
 
 } // namespace IFile

@@ -85,6 +85,36 @@ TEST(File, WholeFileIsFollowedByTwoZeroBytes)
     }
 }
 
+// The one whole-file read of the file layer, for files read once (the device's
+// texture loads, scene resources, the effect-file preprocessor, the tools).
+TEST(File, ReadWholeFileGivesTheExactBytesOrFalse)
+{
+    TempDir dir;
+    const std::string binary("a\0b\r\n\xff\0", 7);
+    const struct {
+        const char* name;
+        const std::string* content;  // null: no such file
+    } cases[] = {{"binary.bin", &binary}, {"empty.bin", nullptr}, {"missing.bin", nullptr}};
+    WriteFile(dir / "binary.bin", binary);
+    WriteFile(dir / "empty.bin", "");
+    for (const auto& c : cases) {
+        const std::string path = (dir / c.name).string();
+        const bool exists = fs::exists(path);
+        std::vector<uint8_t> asBytes = {1, 2, 3};
+        std::string asText = "stale";
+        EXPECT_EQ(IFile::ReadWholeFile(path, asBytes), exists) << c.name;
+        EXPECT_EQ(IFile::ReadWholeFile(path, asText), exists) << c.name;
+        const std::string expected = c.content ? *c.content : "";
+        EXPECT_EQ(std::string(asBytes.begin(), asBytes.end()), expected) << c.name;
+        EXPECT_EQ(asText, expected) << c.name;
+    }
+    // A native path is taken as written: no case resolution (FullPath does that).
+    std::vector<uint8_t> bytes;
+    EXPECT_FALSE(IFile::ReadWholeFile((dir / "BINARY.BIN").string(), bytes));
+    EXPECT_TRUE(IFile::ReadWholeFile(IFile::FullPath((dir / "BINARY.BIN").string()), bytes));
+    EXPECT_EQ(bytes.size(), binary.size());
+}
+
 TEST(File, OnlyRegularFilesOpen)
 {
     TempDir dir;

@@ -2,14 +2,13 @@
 // size, levels, faces) and conversion between formats and file types with
 // the library's readers, converters and writers.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "Commands.h"
 #include "Img/GrImage.h"
 #include "Img/ImgWrite.h"
+#include "Rtl/File.h"
 
 namespace {
 
@@ -36,10 +35,9 @@ int Usage(FILE* out, int code)
 
 bool ReadImage(const std::string& path, CImgMem& image)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    std::vector<uint8_t> bytes;
+    if (!IFile::ReadWholeFile(path, bytes))
         return false;
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     return GrImageDecodeAny(bytes.data(), bytes.size(), image);
 }
 

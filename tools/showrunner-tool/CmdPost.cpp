@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "Platform/Gpu/Texture.h"
 #include "Render/Post.h"
 #include "Render/PostOps.h"
+#include "Rtl/File.h"
 
 namespace {
 
@@ -106,12 +105,9 @@ std::string ParseArgs(const ToolArgs& args, SOptions& options)
 
 bool ReadImage(const std::string& path, CImgMem& argb)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return false;
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes;
     CImgMem decoded;
-    if (bytes.empty() || !GrImageDecodeAny(bytes.data(), bytes.size(), decoded))
+    if (!IFile::ReadWholeFile(path, bytes) || bytes.empty() || !GrImageDecodeAny(bytes.data(), bytes.size(), decoded))
         return false;
     return argb.Create(GR_FMT_ARGB8888, decoded.Width(), decoded.Height()) && GrImageConvertTo(argb, decoded, GR_FMT_ARGB8888);
 }

@@ -4,8 +4,8 @@
 // -> plain image), both through the scene file layer the player uses.
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 
+#include "Rtl/File.h"
 #include "Scene/SceneFile.h"
 #include "SceneCommands.h"
 
@@ -31,14 +31,6 @@ void PrintUsage(FILE* out)
     std::fputs("\n'showrunner-tool scene SUBCOMMAND --help' describes a subcommand.\n", out);
 }
 
-bool ReadBytes(const std::string& path, std::vector<uint8_t>& bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
 
 bool WriteBytes(const std::string& path, const uint8_t* data, size_t size)
 {
@@ -72,7 +64,7 @@ const char kCompressUsage[] =
 int Compress(const std::string& inPath, const std::string& outPath)
 {
     std::vector<uint8_t> plain;
-    if (!ReadBytes(inPath, plain))
+    if (!IFile::ReadWholeFile(inPath, plain))
         return ToolFail("scene compress: cannot read '" + inPath + "'");
     if (NScene::SceneFileIsCompressed(plain))
         return ToolFail("scene compress: '" + inPath + "' is not a plain scene file (it does not begin with SCEN)");
@@ -100,7 +92,7 @@ const char kDecompressUsage[] =
 int Decompress(const std::string& inPath, const std::string& outPath)
 {
     std::vector<uint8_t> stored;
-    if (!ReadBytes(inPath, stored))
+    if (!IFile::ReadWholeFile(inPath, stored))
         return ToolFail("scene decompress: cannot read '" + inPath + "'");
     if (stored.size() < 4)
         return ToolFail("scene decompress: '" + inPath + "' is too short to be a scene file");

@@ -1,12 +1,11 @@
 // showrunner-tool scene info FILE.ds2 [--json]: what a scene file holds, read
 // exactly as the player reads it (plain or compressed, checked whole first).
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "SceneCommands.h"
+#include "Rtl/File.h"
 #include "Scene/SceneFile.h"
 
 namespace {
@@ -216,10 +215,9 @@ int CmdSceneInfo(const ToolArgs& args)
         std::fputs(kUsage, stderr);
         return 2;
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    std::vector<uint8_t> stored;
+    if (!IFile::ReadWholeFile(file, stored))
         return ToolFail("scene info: cannot open " + file);
-    std::vector<uint8_t> stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const bool compressed = SceneFileIsCompressed(stored);
     const size_t storedSize = stored.size();
     const std::vector<uint8_t> plain = SceneDecodeFile(std::move(stored));

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
+
+#include "Rtl/File.h"
 
 namespace SceneImport {
 
@@ -25,8 +25,9 @@ bool Fail(std::string* error, const std::string& message)
 
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes;
+    IFile::ReadWholeFile(path.string(), bytes);  // empty when unreadable: the callers say so
+    return bytes;
 }
 
 bool DecodeBase64(const std::string& text, std::vector<uint8_t>& out)

@@ -5,10 +5,9 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
+#include "Rtl/File.h"
 #include "Rtl/Str.h"
 
 namespace GpuFx {
@@ -53,13 +52,7 @@ bool ReadFxFileFromDisk(const std::string& path, std::string& bytes)
 {
     std::string native = path;
     std::replace(native.begin(), native.end(), '\\', '/');
-    std::ifstream in(ResolveNoCase(native), std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream content;
-    content << in.rdbuf();
-    bytes = content.str();
-    return true;
+    return IFile::ReadWholeFile(ResolveNoCase(native), bytes);
 }
 
 // ---------------------------------------------------------------------------
