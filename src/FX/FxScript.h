@@ -63,6 +63,9 @@ PyObject* ScriptRaise(PyObject* type, const char* function, const char* format, 
 // is no effect, a parameter that does not exist, a class that cannot be
 // registered): still SystemError, which scripts may catch, but with our message.
 PyObject* ScriptFail(const char* function, const char* format, ...);
+// Functions and methods without arguments are METH_VARARGS and never look at
+// their tuple: extra arguments are ignored, as demo scripts already written
+// rely on. Keywords given to a constructor are ignored too.
 // PyArg_ParseTuple whose every error names the function of the format's
 // ":name" suffix: the parser leaves the name out of its number conversions'
 // messages ("must be real number, not str").
@@ -70,9 +73,6 @@ bool ScriptParseArgs(PyObject* args, const char* format, ...);
 // The live script effect an effect argument ("self") stands for; null with
 // SystemError naming the function when the object is none.
 CDemoEffect* ScriptEffectArgument(const char* function, PyObject* object);
-// Constructors take their arguments by position only, as every function does:
-// false with TypeError naming the type when keywords were given.
-bool ScriptNoKeywords(const char* type, PyObject* keywords);
 
 // ---- wrapping resources for findResource and getResource
 // Makes the script object for a resource of a type the scene module handles;

@@ -79,14 +79,6 @@ bool ScriptParseArgs(PyObject* args, const char* format, ...)
     return false;
 }
 
-bool ScriptNoKeywords(const char* type, PyObject* keywords)
-{
-    if (!keywords || PyDict_GET_SIZE(keywords) == 0)
-        return true;
-    ScriptRaise(PyExc_TypeError, type, "takes no keyword arguments");
-    return false;
-}
-
 CDemoEffect* ScriptEffectArgument(const char* function, PyObject* object)
 {
     if (CDemoEffect* effect = ScriptFindEffect(object))

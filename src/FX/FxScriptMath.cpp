@@ -24,8 +24,8 @@ PyObject* RandSeedFunction(PyObject*, PyObject* args)
 }
 
 PyMethodDef g_functions[] = {
-    {"randFloat", RandFloat, METH_NOARGS, "randFloat() -> value\n\nReturns random float from 0 to 1."},
-    {"randInt", RandInt, METH_NOARGS, "randInt() -> value\n\nReturns random integer."},
+    {"randFloat", RandFloat, METH_VARARGS, "randFloat() -> value\n\nReturns random float from 0 to 1."},
+    {"randInt", RandInt, METH_VARARGS, "randInt() -> value\n\nReturns random integer."},
     {"randSeed", RandSeedFunction, METH_VARARGS, "randSeed(seed)\n\nSeeds the random number generator."},
     {nullptr, nullptr, 0, nullptr},
 };

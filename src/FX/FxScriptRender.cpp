@@ -290,8 +290,8 @@ PyMethodDef g_functions[] = {
     {"postMod2x", PostMod2xFunction, METH_VARARGS, "postMod2x(source, dest, amount)\n\nMod2x source to dest."},
     {"postRender", PostRender, METH_VARARGS, "postRender(material)"},
     {"postSetTarget", PostSetTargetFunction, METH_VARARGS, "postSetTarget(surface)"},
-    {"postSwapScreens", PostSwapScreensFunction, METH_NOARGS, "postSwapScreens()"},
-    {"resetClipPlane", ResetClipPlane, METH_NOARGS, "resetClipPlane()\n\nDisables clip plane"},
+    {"postSwapScreens", PostSwapScreensFunction, METH_VARARGS, "postSwapScreens()"},
+    {"resetClipPlane", ResetClipPlane, METH_VARARGS, "resetClipPlane()\n\nDisables clip plane"},
     {"setClipPlane", SetClipPlane, METH_VARARGS, "setClipPlane(plane)\n\nSets clip plane.\nEx: setClipPlane((0, 0, 1, 0))"},
     {"setScissorRect", SetScissorRect, METH_VARARGS,
      "setScissorRect(x, y, width, height)\n\nSets the scissor rectangle.  Any pixels outside this rectangle are not "

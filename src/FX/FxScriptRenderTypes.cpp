@@ -83,8 +83,8 @@ void ImageDealloc(PyObject* self)
 }
 
 PyMethodDef g_imageMethods[] = {
-    {"getDims", ImageGetDims, METH_NOARGS, "getDims()\n\nGet image dimensions"},
-    {"getFilename", ImageGetFilename, METH_NOARGS, "getFilename()\n\nGet image filename"},
+    {"getDims", ImageGetDims, METH_VARARGS, "getDims()\n\nGet image dimensions"},
+    {"getFilename", ImageGetFilename, METH_VARARGS, "getFilename()\n\nGet image filename"},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -122,10 +122,10 @@ PyObject* MaterialNew(PyTypeObject* type, PyObject*, PyObject*)
     return self;
 }
 
-int MaterialInit(PyObject* self, PyObject* args, PyObject* keywords)
+int MaterialInit(PyObject* self, PyObject* args, PyObject* /*keywords: ignored*/)
 {
     const char* fileName = nullptr;
-    if (!ScriptParseArgs(args, "s:Material", &fileName) || !ScriptNoKeywords("Material", keywords))
+    if (!ScriptParseArgs(args, "s:Material", &fileName))
         return -1;
     const std::string path = ScriptName(fileName, 259);
     std::string bytes;
@@ -239,7 +239,7 @@ PyObject* MaterialSetTexture(PyObject* self, PyObject* args)
 }
 
 PyMethodDef g_materialMethods[] = {
-    {"getTechniques", MaterialGetTechniques, METH_NOARGS,
+    {"getTechniques", MaterialGetTechniques, METH_VARARGS,
      "getTechniques() -> list\n\nGets list of names of the techniques the material exposes."},
     {"setConstant", MaterialSetConstant, METH_VARARGS,
      "setConstant(name, image)\n\nSet shader constant.\nEx: material.setConstant(\"opacity\", .75)\nEx: "

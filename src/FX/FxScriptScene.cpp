@@ -38,10 +38,9 @@ void FreeHeapObject(PyObject* self)
 
 // ---------------------------------------------------------------- scene.Scene
 
-PyObject* SceneNew(PyTypeObject* type, PyObject* args, PyObject* keywords)
+// Any arguments are accepted and ignored: demo scripts already written pass some.
+PyObject* SceneNew(PyTypeObject* type, PyObject*, PyObject*)
 {
-    if (!ScriptParseArgs(args, ":Scene") || !ScriptNoKeywords("Scene", keywords))
-        return nullptr;
     Gr::IDevice* device = RenderDevice();
     if (!device) {
         PyErr_SetString(PyExc_RuntimeError, "A scene needs a graphics device.");
@@ -191,7 +190,7 @@ const PyMethodDef kNodeMethods[] = {
     {"bindAnimation", NodeBindAnimation, METH_VARARGS,
      "bindAnimation(nodeData)\n\nBind animation data to this node so the node automatically animates when the "
      "scene is advanced."},
-    {"getPosition", NodeGetPosition, METH_NOARGS, "getPosition() -> position\n\nGets the position of the node"},
+    {"getPosition", NodeGetPosition, METH_VARARGS, "getPosition() -> position\n\nGets the position of the node"},
     {"setPosition", NodeSetPosition, METH_VARARGS, "setPosition(position)\n\nSets the position of the node"},
     {"setRotation", NodeSetRotation, METH_VARARGS, "setRotation(rotation)\n\nSets the rotation of the node"},
     {"setVisible", NodeSetVisible, METH_VARARGS, "setVisible(visible)\n\nShows or hides the node"},

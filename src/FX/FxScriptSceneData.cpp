@@ -139,10 +139,10 @@ PyObject* ResourceGetRoot(PyObject* self, PyObject*)
 }
 
 PyMethodDef g_resourceMethods[] = {
-    {"getFilename", ResourceGetFilename, METH_NOARGS, "getFilename()\n\nGets filename for scene resource"},
+    {"getFilename", ResourceGetFilename, METH_VARARGS, "getFilename()\n\nGets filename for scene resource"},
     {"getMaterial", ResourceGetMaterial, METH_VARARGS, "getMaterial(name)\n\nGets material with specified name"},
     {"getNode", ResourceGetNode, METH_VARARGS, "getNode(name)\n\nGets node with specified name"},
-    {"getRoot", ResourceGetRoot, METH_NOARGS, "getRoot()\n\nGets the root node"},
+    {"getRoot", ResourceGetRoot, METH_VARARGS, "getRoot()\n\nGets the root node"},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -154,7 +154,7 @@ PyObject* MaterialGetName(PyObject* self, PyObject*)
 }
 
 PyMethodDef g_materialMethods[] = {
-    {"getName", MaterialGetName, METH_NOARGS, "getName()\n\nGets the name of the material"},
+    {"getName", MaterialGetName, METH_VARARGS, "getName()\n\nGets the name of the material"},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -236,14 +236,14 @@ PyObject* NodeGetType(PyObject* self, PyObject*)
 }
 
 #define SCENE_NODE_DATA_METHODS                                                                                   \
-    {"asModel", NodeAsModel, METH_NOARGS, "asModel()\n\nGet model data for the node"},                            \
-        {"asSplines", NodeAsSplines, METH_NOARGS, "asSplines()\n\nGet splines data for the node"},                \
+    {"asModel", NodeAsModel, METH_VARARGS, "asModel()\n\nGet model data for the node"},                            \
+        {"asSplines", NodeAsSplines, METH_VARARGS, "asSplines()\n\nGet splines data for the node"},                \
         {"getChild", NodeGetChild, METH_VARARGS, "getChild(index)\n\nGet child node"},                            \
-        {"getChildCount", NodeGetChildCount, METH_NOARGS, "getChildCount()\n\nGet the number of children for this node"}, \
-        {"getName", NodeGetName, METH_NOARGS, "getName()\n\nGets the name of the node"},                          \
+        {"getChildCount", NodeGetChildCount, METH_VARARGS, "getChildCount()\n\nGet the number of children for this node"}, \
+        {"getName", NodeGetName, METH_VARARGS, "getName()\n\nGets the name of the node"},                          \
         {"getPosition", NodeGetPosition, METH_VARARGS, "getPosition(time)\n\nGets the position of the node at specified time"}, \
         {"getRotation", NodeGetRotation, METH_VARARGS, "getRotation(time)\n\nGets the rotation of the node at specified time"}, \
-        {"getType", NodeGetType, METH_NOARGS, "getType()\n\nGets the type of the node"}
+        {"getType", NodeGetType, METH_VARARGS, "getType()\n\nGets the type of the node"}
 
 PyMethodDef g_nodeMethods[] = {
     SCENE_NODE_DATA_METHODS,
@@ -264,7 +264,7 @@ PyObject* ModelGetMaterial(PyObject* self, PyObject*)
 
 PyMethodDef g_modelMethods[] = {
     SCENE_NODE_DATA_METHODS,
-    {"getMaterial", ModelGetMaterial, METH_NOARGS,
+    {"getMaterial", ModelGetMaterial, METH_VARARGS,
      "getMaterial() -> materialData\n\nGets the first material data assigned to the meshes of the model."},
     {nullptr, nullptr, 0, nullptr},
 };
@@ -290,7 +290,7 @@ PyObject* SplinesGet(PyObject* self, PyObject* args)
 
 PyMethodDef g_splinesMethods[] = {
     SCENE_NODE_DATA_METHODS,
-    {"getCount", SplinesGetCount, METH_NOARGS, "getCount()\n\nGets the number of splines"},
+    {"getCount", SplinesGetCount, METH_VARARGS, "getCount()\n\nGets the number of splines"},
     {"get", SplinesGet, METH_VARARGS, "get(index)\n\nGets a spline by index"},
     {nullptr, nullptr, 0, nullptr},
 };
@@ -318,7 +318,7 @@ PyObject* SplineGetKnot(PyObject* self, PyObject* args)
 }
 
 PyMethodDef g_splineMethods[] = {
-    {"getKnotCount", SplineGetKnotCount, METH_NOARGS, "getKnotCount()\n\nGets the number of knots"},
+    {"getKnotCount", SplineGetKnotCount, METH_VARARGS, "getKnotCount()\n\nGets the number of knots"},
     {"getKnot", SplineGetKnot, METH_VARARGS, "getKnot(index)\n\nGets knot value by index"},
     {nullptr, nullptr, 0, nullptr},
 };

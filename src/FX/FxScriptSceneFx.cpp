@@ -88,12 +88,11 @@ PyObject* GetMaterial(PyObject* self, PyObject*)
 
 // ---------------------------------------------------------------- scene.ParticleField
 
-int ParticleFieldInit(PyObject* self, PyObject* args, PyObject* keywords)
+int ParticleFieldInit(PyObject* self, PyObject* args, PyObject* /*keywords: ignored*/)
 {
     PyObject *scene = nullptr, *data = nullptr;
     const char* name = nullptr;
-    if (!ScriptNoKeywords("ParticleField", keywords) ||
-        !ParseMaterialNodeArgs(args, "OsO:ParticleField", "ParticleField", &scene, &name, &data))
+    if (!ParseMaterialNodeArgs(args, "OsO:ParticleField", "ParticleField", &scene, &name, &data))
         return -1;
     const std::shared_ptr<CSceneContent> content = ContentWithDevice(data);
     if (!content)
@@ -120,7 +119,7 @@ PyObject* ParticleFieldSetDensity(PyObject* self, PyObject* args)
 }
 
 const PyMethodDef kParticleFieldMethods[] = {
-    {"getMaterial", GetMaterial<CFxNodeParticleField>, METH_NOARGS,
+    {"getMaterial", GetMaterial<CFxNodeParticleField>, METH_VARARGS,
      "getMaterial() -> material\n\nGets the material on the particle field."},
     {"setDensity", ParticleFieldSetDensity, METH_VARARGS, "setDensity(count)\n\nSets the number of particles per chunk."},
     {nullptr, nullptr, 0, nullptr},
@@ -128,12 +127,11 @@ const PyMethodDef kParticleFieldMethods[] = {
 
 // ---------------------------------------------------------------- scene.ParticleFlow
 
-int ParticleFlowInit(PyObject* self, PyObject* args, PyObject* keywords)
+int ParticleFlowInit(PyObject* self, PyObject* args, PyObject* /*keywords: ignored*/)
 {
     PyObject *scene = nullptr, *data = nullptr;
     const char* name = nullptr;
-    if (!ScriptNoKeywords("ParticleFlow", keywords) ||
-        !ParseMaterialNodeArgs(args, "OsO:ParticleFlow", "ParticleFlow", &scene, &name, &data))
+    if (!ParseMaterialNodeArgs(args, "OsO:ParticleFlow", "ParticleFlow", &scene, &name, &data))
         return -1;
     const std::shared_ptr<CSceneContent> content = ContentWithDevice(data);
     if (!content)
@@ -292,8 +290,8 @@ PyObject* ParticleFlowSetSort(PyObject* self, PyObject* args)
 
 const PyMethodDef kParticleFlowMethods[] = {
     {"addFlow", ParticleFlowAddFlow, METH_VARARGS, "addFlow(spline) -> index\n\nAdds a flow spline to the system."},
-    {"clear", ParticleFlowClear, METH_NOARGS, "clear()\n\nKills all the particles."},
-    {"getMaterial", GetMaterial<CParticleFlowNode>, METH_NOARGS,
+    {"clear", ParticleFlowClear, METH_VARARGS, "clear()\n\nKills all the particles."},
+    {"getMaterial", GetMaterial<CParticleFlowNode>, METH_VARARGS,
      "getMaterial() -> material\n\nGets the material on the particle flow."},
     {"setColorRamp", ParticleFlowSetColorRamp, METH_VARARGS,
      "setColorRamp(ramp)\n\nRamp is a list of (time, color) tuples."},
@@ -309,12 +307,11 @@ const PyMethodDef kParticleFlowMethods[] = {
 
 // ---------------------------------------------------------------- scene.PathDeform
 
-int PathDeformInit(PyObject* self, PyObject* args, PyObject* keywords)
+int PathDeformInit(PyObject* self, PyObject* args, PyObject* /*keywords: ignored*/)
 {
     PyObject *scene = nullptr, *model = nullptr, *splines = nullptr;
     const char* name = nullptr;
-    if (!ScriptParseArgs(args, "OsOO:PathDeform", &scene, &name, &model, &splines) ||
-        !ScriptNoKeywords("PathDeform", keywords))
+    if (!ScriptParseArgs(args, "OsOO:PathDeform", &scene, &name, &model, &splines))
         return -1;
     if (!ScriptIsScene(scene)) {
         ScriptFail("PathDeform", "Expected Scene not '%s'.", ScriptTypeName(scene));
@@ -355,7 +352,7 @@ PyObject* PathDeformSetCurvePos(PyObject* self, PyObject* args)
 }
 
 const PyMethodDef kPathDeformMethods[] = {
-    {"getMaterial", GetMaterial<CFxNodePathDeform>, METH_NOARGS,
+    {"getMaterial", GetMaterial<CFxNodePathDeform>, METH_VARARGS,
      "getMaterial() -> material\n\nGets the material on the pathDeform."},
     {"setCurvePos", PathDeformSetCurvePos, METH_VARARGS, "SetCurvePos(t)\n\nSets position along the curve from 0 to 1."},
     {nullptr, nullptr, 0, nullptr},
@@ -363,11 +360,11 @@ const PyMethodDef kPathDeformMethods[] = {
 
 // ---------------------------------------------------------------- scene.SplineGrow
 
-int SplineGrowInit(PyObject* self, PyObject* args, PyObject* keywords)
+int SplineGrowInit(PyObject* self, PyObject* args, PyObject* /*keywords: ignored*/)
 {
     PyObject *scene = nullptr, *model = nullptr;
     const char* name = nullptr;
-    if (!ScriptParseArgs(args, "OsO:SplineGrow", &scene, &name, &model) || !ScriptNoKeywords("SplineGrow", keywords))
+    if (!ScriptParseArgs(args, "OsO:SplineGrow", &scene, &name, &model))
         return -1;
     if (!ScriptIsScene(scene)) {
         ScriptRaise(PyExc_TypeError, "SplineGrow", "Expected SceneData not '%s'.", ScriptTypeName(scene));
@@ -399,18 +396,18 @@ PyObject* SplineGrowSetTesselation(PyObject* self, PyObject* args)
 }
 
 const PyMethodDef kSplineGrowMethods[] = {
-    {"getMaterial", GetMaterial<CFxNodeSplineGrow>, METH_NOARGS, "getMaterial() -> material\n\nGets the material."},
+    {"getMaterial", GetMaterial<CFxNodeSplineGrow>, METH_VARARGS, "getMaterial() -> material\n\nGets the material."},
     {"setTesselation", SplineGrowSetTesselation, METH_VARARGS, "setTesselation(u, v)"},
     {nullptr, nullptr, 0, nullptr},
 };
 
 // ---------------------------------------------------------------- scene.Water
 
-int WaterInit(PyObject* self, PyObject* args, PyObject* keywords)
+int WaterInit(PyObject* self, PyObject* args, PyObject* /*keywords: ignored*/)
 {
     PyObject *scene = nullptr, *data = nullptr;
     const char* name = nullptr;
-    if (!ScriptNoKeywords("Water", keywords) || !ParseMaterialNodeArgs(args, "OsO:Water", "Water", &scene, &name, &data))
+    if (!ParseMaterialNodeArgs(args, "OsO:Water", "Water", &scene, &name, &data))
         return -1;
     const std::shared_ptr<CSceneContent> content = ContentWithDevice(data);
     if (!content)
@@ -474,8 +471,8 @@ PyObject* WaterSetWind(PyObject* self, PyObject* args)
 }
 
 const PyMethodDef kWaterMethods[] = {
-    {"getMaterial", GetMaterial<CFxNodeWater>, METH_NOARGS, "getMaterial() -> material\n\nGets the material on the water."},
-    {"getTexture", WaterGetTexture, METH_NOARGS, "getTexture() -> texture\n\nGets the dynamic texture for water normals."},
+    {"getMaterial", GetMaterial<CFxNodeWater>, METH_VARARGS, "getMaterial() -> material\n\nGets the material on the water."},
+    {"getTexture", WaterGetTexture, METH_VARARGS, "getTexture() -> texture\n\nGets the dynamic texture for water normals."},
     {"setAmplitude", WaterSetAmplitude, METH_VARARGS, "setAmplitude(amplitude)\n\nSets the Phillips amplitude."},
     {"setChoppiness", WaterSetChoppiness, METH_VARARGS, "setChoppiness(amount)\n\nSets how shart the wave crests are."},
     {"setChunkRadius", WaterSetChunkRadius, METH_VARARGS,

@@ -40,11 +40,11 @@ NScene::CCamera* CameraOf(PyObject* self)
     return camera;
 }
 
-int CameraInit(PyObject* self, PyObject* args, PyObject* keywords)
+int CameraInit(PyObject* self, PyObject* args, PyObject* /*keywords: ignored*/)
 {
     PyObject* sceneObject = nullptr;
     const char* name = nullptr;
-    if (!ScriptParseArgs(args, "Os:Camera", &sceneObject, &name) || !ScriptNoKeywords("Camera", keywords))
+    if (!ScriptParseArgs(args, "Os:Camera", &sceneObject, &name))
         return -1;
     Gr::IDevice* device = Device();
     if (!device)
@@ -121,9 +121,9 @@ PyObject* CameraSetTarget(PyObject* self, PyObject* args)
 }
 
 const PyMethodDef kCameraMethods[] = {
-    {"getTarget", CameraGetTarget, METH_NOARGS, "getTarget() -> target\n\nGet the look at position for the camera"},
+    {"getTarget", CameraGetTarget, METH_VARARGS, "getTarget() -> target\n\nGet the look at position for the camera"},
     {"reflectZ", CameraReflectZ, METH_VARARGS, "reflectZ(z)\n\nReflects camera about Z"},
-    {"render", CameraRender, METH_NOARGS, "render()\n\nRenders the scene from the camera"},
+    {"render", CameraRender, METH_VARARGS, "render()\n\nRenders the scene from the camera"},
     {"set", CameraSet, METH_VARARGS, "set(nodeData, time)\n\nSets camera state from camera animation curves"},
     {"setTarget", CameraSetTarget, METH_VARARGS, "setTarget(target)\n\nSet the look at position for the camera"},
     {nullptr, nullptr, 0, nullptr},
@@ -131,11 +131,11 @@ const PyMethodDef kCameraMethods[] = {
 
 // ---------------------------------------------------------------- scene.Model
 
-int ModelInit(PyObject* self, PyObject* args, PyObject* keywords)
+int ModelInit(PyObject* self, PyObject* args, PyObject* /*keywords: ignored*/)
 {
     PyObject *sceneObject = nullptr, *data = nullptr;
     const char* name = nullptr;
-    if (!ScriptParseArgs(args, "OsO:Model", &sceneObject, &name, &data) || !ScriptNoKeywords("Model", keywords))
+    if (!ScriptParseArgs(args, "OsO:Model", &sceneObject, &name, &data))
         return -1;
     // The node is made before the checks (a failed check leaves it unused).
     auto model = TRef<NScene::CModelNode>::Adopt(new NScene::CModelNode(""));
@@ -174,7 +174,7 @@ PyObject* ModelGetMaterial(PyObject* self, PyObject*)
 }
 
 const PyMethodDef kModelMethods[] = {
-    {"getMaterial", ModelGetMaterial, METH_NOARGS, "getMaterial() -> material\n\nGets the material on the model."},
+    {"getMaterial", ModelGetMaterial, METH_VARARGS, "getMaterial() -> material\n\nGets the material on the model."},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -58,10 +58,10 @@ PyObject* ShNew(PyTypeObject* type, PyObject*, PyObject*)
     return type->tp_alloc(type, 0);  // order 0, zeroed channels
 }
 
-int ShInit(PyObject* self, PyObject* args, PyObject* keywords)
+int ShInit(PyObject* self, PyObject* args, PyObject* /*keywords: ignored*/)
 {
     unsigned order = 0;
-    if (!ScriptParseArgs(args, "I:Sh", &order) || !ScriptNoKeywords("Sh", keywords))
+    if (!ScriptParseArgs(args, "I:Sh", &order))
         return -1;
     if (order >= 7) {
         PyErr_SetString(PyExc_RuntimeError, "Sh order must be <= 6");
@@ -266,12 +266,12 @@ PyMethodDef g_shMethods[] = {
     {"addHemiLight", ShAddHemiLight, METH_VARARGS,
      "addHemiLight(dir, top, bottom)\n\nAdd a hemisphere light with top and bottom colors"},
     {"apply", ShApply, METH_VARARGS, "apply(model)\n\nApply the SH to a scene model"},
-    {"getCoeff", ShGetCoeff, METH_NOARGS, "getCoeff() -> list\n\nGets the SH coefficients"},
+    {"getCoeff", ShGetCoeff, METH_VARARGS, "getCoeff() -> list\n\nGets the SH coefficients"},
     {"projectCubeMap", ShProjectCubeMap, METH_VARARGS, "projectCubeMap(imageResource)\n\nProjects a cubemap into SH"},
     {"rotate", ShRotate, METH_VARARGS, "rotate(axis, angle)\n\nRotates SH 'angle' degrees about the axis."},
     {"scale", ShScale, METH_VARARGS, "scale(amount)\n\nApply scaling to the SH"},
     {"setCoeff", ShSetCoeff, METH_VARARGS, "setCoeff(list)\n\nSets the SH coefficients"},
-    {"zero", ShZero, METH_NOARGS, "zero()\n\nReset/zero the SH"},
+    {"zero", ShZero, METH_VARARGS, "zero()\n\nReset/zero the SH"},
     {nullptr, nullptr, 0, nullptr},
 };
 

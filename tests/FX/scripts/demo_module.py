@@ -123,8 +123,7 @@ check_eq("randInt after randSeed(1)", [demoMath.randInt() for _ in range(3)], [4
 demoMath.randSeed(1)
 check_near("randFloat", demoMath.randFloat(), 41 / 32767.0)
 check_raises("randSeed format", TypeError, "randSeed: 'str' object cannot be interpreted as an integer", demoMath.randSeed, "x")
-check_raises("randInt refuses arguments", TypeError, "demoMath.randInt() takes no arguments (3 given)",
-             demoMath.randInt, 1, 2, 3)
+check_eq("randInt ignores arguments", 0 <= demoMath.randInt(1, 2, 3) <= 32767, True)
 
 
 def finish():

@@ -1,5 +1,6 @@
 # Every function of the script modules fails honestly. Called with too many
-# or too few arguments, with arguments of a wrong type, or with a name (of a
+# (functions without arguments ignore extra ones and are checked to) or too
+# few arguments, with arguments of a wrong type, or with a name (of a
 # parameter, resource, file, node or parameter type) that does not exist,
 # each raises with a message that starts with the function's name, never the
 # interpreter's bare "returned NULL without setting an exception"; lookups
@@ -126,6 +127,20 @@ def expect_failure(what, short, types, function, args, message=None):
     check(what, False, "returned %r, want %s" % (result, "/".join(t.__name__ for t in types)))
 
 
+def outcome(function, args, keywords=None):
+    """What a call gives: ("returned", result type) or ("raised", exception type, message)."""
+    try:
+        return ("returned", type(function(*args, **(keywords or {}))))
+    except Exception as error:
+        return ("raised", type(error), str(error))
+
+
+def expect_ignored(what, function, args, keywords=None):
+    """The call with these extra arguments does what the call without any does (some objects fail that too:
+    asSplines of a model), so extra arguments change nothing."""
+    check_eq(what, outcome(function, args, keywords), outcome(function, ()))
+
+
 def check_function(owner, name, value, instances):
     """The generic cases: too many, too few and wrongly typed arguments."""
     qualified = owner + ("." + name if name else "")
@@ -148,7 +163,14 @@ def check_function(owner, name, value, instances):
     else:
         function, short = value, name  # a module function
     least, most = table[name] if isinstance(table[name], tuple) else (table[name], table[name])
-    expect_failure(qualified + " with too many arguments", short, (TypeError,), function, [None] * (most + 1))
+    if most == 0:
+        # Functions without arguments ignore extra ones (demo scripts already
+        # written pass some); scene.Scene takes any arguments, keywords too.
+        expect_ignored(qualified + " ignoring extra arguments", function, (None, 1))
+        if name is None:
+            expect_ignored(qualified + " ignoring keyword arguments", function, (None,), {"name": "x"})
+    else:
+        expect_failure(qualified + " with too many arguments", short, (TypeError,), function, [None] * (most + 1))
     if least > 0:
         expect_failure(qualified + " with too few arguments", short, (TypeError,), function, [None] * (least - 1))
     if most > 0:

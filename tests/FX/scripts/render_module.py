@@ -68,8 +68,7 @@ check_raises("drawQuad format", TypeError, "drawQuad() takes at least 5 argument
 check_raises("clear format", TypeError, None, render.clear, 1, (1.0, 0.0, 0.0))
 check_raises("setClipPlane format", TypeError, None, render.setClipPlane, 0.0, 0.0, 1.0, 0.0)
 check_eq("setClipPlane", render.setClipPlane((0.0, 0.0, 1.0, 0.0)), None)
-check_raises("resetClipPlane refuses arguments", TypeError, "render.resetClipPlane() takes no arguments (2 given)",
-             render.resetClipPlane, 1, 2)
+check_eq("resetClipPlane ignores arguments", render.resetClipPlane(1, 2), None)
 check_raises("postDistort names its format", TypeError, "postDistort() takes exactly 5 arguments (3 given)",
              render.postDistort, 3, 4, 1.0)
 

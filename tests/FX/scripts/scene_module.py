@@ -170,9 +170,7 @@ def broken_resource(resource):
 # ---------------------------------------------------------------- scenes and nodes
 
 def scenes(resource):
-    check_raises("Scene takes no arguments", TypeError, "Scene() takes exactly 0 arguments (2 given)",
-                 lambda: scene.Scene(1, "two", three=3))
-    check_raises("Scene takes no keywords", TypeError, "Scene: takes no keyword arguments", lambda: scene.Scene(three=3))
+    check_eq("Scene takes any arguments", type(scene.Scene(1, "two", three=3)), scene.Scene)
     world = scene.Scene()
     check_raises("Scene.advance format", TypeError, "advance() takes exactly 2 arguments (1 given)", world.advance, 1.0)
     box_data, camera_data = resource.getNode("BoxA"), resource.getNode("CamOne")
