@@ -129,6 +129,27 @@ std::string BuiltProgram(const std::string& name)
     return (BinaryDir() / name).string();
 }
 
+CommandResult RunTool(const std::vector<std::string>& args, LeakCheck leaks)
+{
+    std::vector<std::string> argv;
+    if (leaks == LeakCheck::Off) {
+        const char* inherited = std::getenv("ASAN_OPTIONS");
+        argv = {"/usr/bin/env", "ASAN_OPTIONS=" + std::string(inherited ? inherited : "") +
+                                    (inherited && *inherited ? ":" : "") + "detect_leaks=0"};
+    }
+    argv.push_back(BuiltProgram("showrunner-tool"));
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunCommand(argv);
+}
+
+CommandResult RunTool(const std::vector<std::string>& subcommand, const std::vector<std::string>& args,
+                      LeakCheck leaks)
+{
+    std::vector<std::string> all = subcommand;
+    all.insert(all.end(), args.begin(), args.end());
+    return RunTool(all, leaks);
+}
+
 std::string ReadFile(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -39,6 +39,17 @@ std::string DebianPython();
 // Path of a program built by this tree (showrunner-tool, showrunner).
 std::string BuiltProgram(const std::string& name);
 
+// Whether a tool run keeps the sanitizer's leak check. Runs that start the
+// embedded interpreter go without: it keeps blocks until the process ends, and
+// the in-process tests check the host's leaks.
+enum class LeakCheck { On, Off };
+// The one way the tests run showrunner-tool: the built tool with the arguments
+// (the subcommand first); other sanitizer options pass on.
+CommandResult RunTool(const std::vector<std::string>& args, LeakCheck leaks = LeakCheck::On);
+// The same with the subcommand's words put before the arguments.
+CommandResult RunTool(const std::vector<std::string>& subcommand, const std::vector<std::string>& args,
+                      LeakCheck leaks = LeakCheck::On);
+
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 

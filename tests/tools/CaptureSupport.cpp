@@ -15,15 +15,7 @@ using TestSupport::CommandResult;
 
 CommandResult RunTool(const std::vector<std::string>& args)
 {
-    // The embedded interpreter keeps blocks until the process ends: leak checks
-    // of the host stay with the in-process tests. Other sanitizer options pass on.
-    const char* inherited = std::getenv("ASAN_OPTIONS");
-    const std::string options = std::string(inherited ? inherited : "") + (inherited && *inherited ? ":" : "") +
-                                "detect_leaks=0";
-    std::vector<std::string> argv = {"/usr/bin/env", "ASAN_OPTIONS=" + options,
-                                     TestSupport::BuiltProgram("showrunner-tool")};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return TestSupport::RunCommand(argv);
+    return TestSupport::RunTool(args, TestSupport::LeakCheck::Off);
 }
 
 CommandResult Capture(const std::vector<std::string>& args)

@@ -22,9 +22,7 @@ namespace {
 
 CommandResult Tool(const std::vector<std::string>& args)
 {
-    std::vector<std::string> argv = {BuiltProgram("showrunner-tool")};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return RunCommand(argv);
+    return TestSupport::RunTool(args);
 }
 
 // name -> size, as "pack list" prints them.

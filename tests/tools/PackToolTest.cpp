@@ -24,9 +24,7 @@ namespace {
 
 CommandResult Pack(const std::vector<std::string>& args)
 {
-    std::vector<std::string> argv = {BuiltProgram("showrunner-tool"), "pack"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return RunCommand(argv);
+    return TestSupport::RunTool({"pack"}, args);
 }
 
 std::string Pattern(size_t size, unsigned seed)

@@ -18,10 +18,7 @@ using TestSupport::RunCommand;
 // checked for leaks by the post tests, which run in-process.
 TestSupport::CommandResult RunPost(std::vector<std::string> arguments)
 {
-    std::vector<std::string> argv = {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0", BuiltProgram("showrunner-tool"),
-                                     "post"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return RunCommand(argv);
+    return TestSupport::RunTool({"post"}, arguments, TestSupport::LeakCheck::Off);
 }
 
 std::string Python(const std::string& script, const std::vector<std::string>& args)

@@ -18,9 +18,7 @@ namespace {
 
 CommandResult Scene(const std::vector<std::string>& args)
 {
-    std::vector<std::string> argv = {TestSupport::BuiltProgram("showrunner-tool"), "scene"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return TestSupport::RunCommand(argv);
+    return TestSupport::RunTool({"scene"}, args);
 }
 
 // A scene-like image: the signature, version 11, names and repeated records

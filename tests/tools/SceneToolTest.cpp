@@ -22,9 +22,7 @@ namespace {
 
 CommandResult Tool(const std::vector<std::string>& args)
 {
-    std::vector<std::string> argv = {TestSupport::BuiltProgram("showrunner-tool")};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return TestSupport::RunCommand(argv);
+    return TestSupport::RunTool(args);
 }
 
 std::string Base64(const std::string& bytes)

@@ -18,9 +18,7 @@ namespace {
 
 CommandResult Script(const std::vector<std::string>& args)
 {
-    std::vector<std::string> argv = {BuiltProgram("showrunner-tool"), "script"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return RunCommand(argv);
+    return TestSupport::RunTool({"script"}, args);
 }
 
 TEST(ScriptTool, CheckReportsErrorsAndWarningsWithTheFileName)

@@ -7,9 +7,7 @@ namespace {
 
 TestSupport::CommandResult RunXml(const std::vector<std::string>& args)
 {
-    std::vector<std::string> argv = {TestSupport::BuiltProgram("showrunner-tool"), "xml"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return TestSupport::RunCommand(argv);
+    return TestSupport::RunTool({"xml"}, args);
 }
 
 } // namespace
