@@ -1,21 +1,33 @@
-// showrunner-tool capture: renders chosen frames of a demo headless and
-// writes them as PNG files, frame-exactly: each frame seeks to its time and
-// runs one Update with a tick of 1/fps, as live playback would. The music is
+// showrunner-tool capture: renders frames of a demo headless and writes them
+// as PNG files or a video, frame-exactly: each frame seeks to its time and
+// runs one Update with a tick of 1/fps, as live playback would. A frame range
+// is captured the same whether whole or in chunks (CapturePlan.h); PNG files
+// are encoded and written on worker threads (FrameWriter.h). The music is
 // decoded (it drives the clock and the spectrum) but never heard.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "CaptureJobs.h"
+#include "CapturePlan.h"
+#include "CaptureProgress.h"
 #include "Commands.h"
 #include "Demo/Demo.h"
 #include "Dx9/Dx9Dev.h"
+#include "FrameWriter.h"
+#include "Img/ImgPngFrame.h"
 #include "Platform/Audio/Audio.h"
+#include "Platform/Gpu/ReadBack.h"
 #include "Rtl/File.h"
 #include "ToolDemo.h"
+#include "VideoJoin.h"
 #include "VideoPipe.h"
 
 namespace {
@@ -23,43 +35,83 @@ namespace {
 const char kUsage[] =
     "usage: showrunner-tool capture DEMO (--times T1,T2,... | [--start S] --frames N)\n"
     "                               [--fps F] [--size WxH] [--aspect 4:3|16:10|16:9]\n"
+    "                               [--preroll P] [--chunk I/N | --jobs N] [--png-level L]\n"
     "                               (--out DIR | --video OUT.mp4)\n"
     "\n"
     "Renders frames of DEMO without a display or sound card and writes them to\n"
-    "DIR/frame_000000.png, DIR/frame_000001.png, ... in output order (the back\n"
-    "buffer as shown). DEMO is a package (.dat; its music is looked for in the\n"
-    "package's directory) or a script.xml (a loose demo directory).\n"
-    "  --times T1,T2,...  the frames' times in seconds, in output order\n"
-    "  --start S          time of the first of --frames (default 0)\n"
-    "  --frames N         N frames, 1/F seconds apart\n"
+    "DIR/frame_000000.png, DIR/frame_000001.png, ... (the back buffer as shown).\n"
+    "DEMO is a package (.dat; its music is looked for in the package's\n"
+    "directory) or a script.xml (a loose demo directory).\n"
+    "  --times T1,T2,...  the frames' times in seconds, in output order; each is\n"
+    "                     rendered on its own (no replay, see below)\n"
+    "  --start S          time of the range's frame 0 (default 0)\n"
+    "  --frames N         a range of N frames, 1/F seconds apart\n"
     "  --fps F            frame rate: the tick each Update gets (default 30)\n"
     "  --size WxH         back-buffer size (default 1024x768)\n"
     "  --aspect A         the display's aspect ratio (default 4:3)\n"
+    "  --preroll P        at most P seconds drawn before the first frame written\n"
+    "                     (default 2)\n"
+    "  --chunk I/N        only chunk I (0 to N-1) of N equal parts of the range;\n"
+    "                     its files keep their numbers in the whole range, so the\n"
+    "                     chunks of one range fill one folder; with --video the\n"
+    "                     chunk's video is silent and tagged for 'video join'\n"
+    "  --jobs N           the range in N chunks on N processes of this machine,\n"
+    "                     joined: PNG numbered as one run, one video with the\n"
+    "                     music muxed once (chunk videos concatenated unchanged)\n"
+    "  --png-level L      zlib level of the PNG files, 0 (fastest, largest) to 9\n"
+    "                     (smallest, slowest); default 1\n"
     "  --out DIR          created when missing\n"
     "  --video OUT.mp4    also (or instead) pipe the frames to ffmpeg (Debian's\n"
     "                     package 'ffmpeg') with the music of the same time range\n"
     "                     muxed in; needs --frames (frames 1/F s apart)\n"
-    "Each frame seeks to its time and runs one Update, unpaused, so commands fire\n"
-    "as in live playback. Progress goes to standard error; the last line on\n"
+    "\n"
+    "A range is exact: before its first frame, capture runs the range's frames\n"
+    "from time 0 on (one seek and one Update each, as a whole run makes them)\n"
+    "without drawing: scripts, scenes, simulations, uploads and random numbers\n"
+    "run; draws, clears and copies do not. Of the last P seconds, the last two\n"
+    "frames are drawn, and every frame after one that reads what an earlier\n"
+    "frame drew (trails, feedback), so that such effects have settled. Frames\n"
+    "of a chunk equal the same frames of a whole run of the range: byte for\n"
+    "byte where no effect reads an earlier frame, else after the pre-roll.\n"
+    "Frames of --times are not replayed: each shows its time after one Update.\n"
+    "\n"
+    "Progress, with the time left, goes to standard error; the last line on\n"
     "standard output is 'frames: N, mean X ms, max Y ms', a frame's time running\n"
-    "from the start of its Update to the end of its read-back (PNG encoding\n"
-    "excluded). A demo with music can be captured up to the music's length; a\n"
-    "later time is refused before any frame is written (without music any time\n"
-    "renders). Exits 1 when the demo cannot be opened, a time lies beyond the\n"
-    "music or a frame cannot be written, 2 on wrong arguments.\n";
+    "from the start of its Update to its read-back (PNG encoding excluded). A\n"
+    "frame's file appears only when it is complete: a failed chunk is finished\n"
+    "by running it again. A demo with music can be captured up to the music's\n"
+    "length; a later time is refused before any frame is written (without music\n"
+    "any time renders). Exits 1 when the demo cannot be opened, a time lies\n"
+    "beyond the music or a frame cannot be written (the file is named), 2 on\n"
+    "wrong arguments.\n";
 
 struct SOptions {
     std::string demo, out, video;
     std::vector<float> times;
     bool haveTimes = false, haveFrames = false;
-    float start = 0.0f;
-    uint32_t frames = 0;
-    float fps = 30.0f;
+    SFrameRange range;
     uint32_t width = 1024, height = 768;
     float aspect = 4.0f / 3.0f;
+    float preroll = 2.0f;
+    bool haveChunk = false;
+    SChunk chunk;
+    uint32_t jobs = 0;
+    int pngLevel = 1;
 };
 
 constexpr uint32_t kMaxFrames = 10000000;
+constexpr uint32_t kMaxJobs = 256;
+constexpr size_t kAlwaysDrawnPreroll = 2;
+
+bool ParseWhole(const std::string& text, uint32_t low, uint32_t high, uint32_t* value)
+{
+    float number = 0.0f;
+    if (!ToolParseFloat(text, &number) || number < static_cast<float>(low) || number > static_cast<float>(high) ||
+        number != std::floor(number))
+        return false;
+    *value = static_cast<uint32_t>(number);
+    return true;
+}
 
 // Empty on success, else what was wrong.
 std::string ParseArgs(const ToolArgs& args, SOptions& o)
@@ -75,16 +127,14 @@ std::string ParseArgs(const ToolArgs& args, SOptions& o)
             if (!ToolParseFloatList(args[++i], o.times))
                 return "--times needs numbers separated by commas";
         } else if (arg == "--start") {
-            if (!ToolParseFloat(args[++i], &o.start))
+            if (!ToolParseFloat(args[++i], &o.range.start))
                 return "--start needs a number";
         } else if (arg == "--frames") {
             o.haveFrames = true;
-            float frames = 0.0f;
-            if (!ToolParseFloat(args[++i], &frames) || frames < 1.0f || frames > kMaxFrames || frames != std::floor(frames))
+            if (!ParseWhole(args[++i], 1, kMaxFrames, &o.range.count))
                 return "--frames needs a whole number from 1";
-            o.frames = static_cast<uint32_t>(frames);
         } else if (arg == "--fps") {
-            if (!ToolParseFloat(args[++i], &o.fps) || o.fps <= 0.0f || o.fps > 10000.0f)
+            if (!ToolParseFloat(args[++i], &o.range.fps) || o.range.fps <= 0.0f || o.range.fps > 10000.0f)
                 return "--fps needs a positive number";
         } else if (arg == "--size") {
             if (!ToolParseSize(args[++i], &o.width, &o.height))
@@ -92,6 +142,22 @@ std::string ParseArgs(const ToolArgs& args, SOptions& o)
         } else if (arg == "--aspect") {
             if (!ToolParseAspect(args[++i], &o.aspect))
                 return "--aspect needs 4:3, 16:10 or 16:9";
+        } else if (arg == "--preroll") {
+            if (!ToolParseFloat(args[++i], &o.preroll) || o.preroll < 0.0f || o.preroll > 3600.0f)
+                return "--preroll needs seconds from 0 to 3600";
+        } else if (arg == "--chunk") {
+            std::string error;
+            o.haveChunk = true;
+            if (!ParseChunk(args[++i], &o.chunk, &error))
+                return error;
+        } else if (arg == "--jobs") {
+            if (!ParseWhole(args[++i], 1, kMaxJobs, &o.jobs))
+                return "--jobs needs a whole number from 1 to " + std::to_string(kMaxJobs);
+        } else if (arg == "--png-level") {
+            uint32_t level = 0;
+            if (!ParseWhole(args[++i], kPngFastestLevel, kPngSmallestLevel, &level))
+                return "--png-level needs a whole number from 0 to 9";
+            o.pngLevel = static_cast<int>(level);
         } else if (arg == "--out") {
             o.out = args[++i];
         } else if (arg == "--video") {
@@ -111,9 +177,10 @@ std::string ParseArgs(const ToolArgs& args, SOptions& o)
         return "needs --out DIR or --video FILE";
     if (!o.video.empty() && !o.haveFrames)
         return "--video needs --frames";
-    if (o.haveFrames)
-        for (uint32_t i = 0; i < o.frames; ++i)
-            o.times.push_back(o.start + static_cast<float>(i) / o.fps);
+    if ((o.haveChunk || o.jobs) && !o.haveFrames)
+        return "--chunk and --jobs need --frames";
+    if (o.haveChunk && o.jobs)
+        return "--chunk and --jobs do not go together";
     return {};
 }
 
@@ -130,68 +197,207 @@ std::string MusicPath(const CDemo& demo)
 
 // With music the clock is the music: a time past its end cannot be shown
 // (the stream would stay wherever it was), so such times are refused before
-// any frame is written. Without music the stored clock takes any time.
-std::string TimesBeyondTheMusic(CDemo& demo, const std::vector<float>& times)
+// any frame is written. Without music the stored clock takes any time. A
+// range is checked whole, so that every chunk of it refuses alike.
+std::string TimesBeyondTheMusic(CDemo& demo, const SOptions& o)
 {
     const float length = demo.Music().GetLength();
     if (length <= 0.0f)
         return {};
-    for (size_t i = 0; i < times.size(); ++i)
-        if (times[i] > length) {
+    const size_t count = o.haveTimes ? o.times.size() : o.range.count;
+    for (size_t i = 0; i < count; ++i) {
+        const float time = o.haveTimes ? o.times[i] : o.range.TimeOf(static_cast<int64_t>(i));
+        if (time > length) {
             char text[160];
             std::snprintf(text, sizeof text, "frame %zu at t = %g s is beyond the end of the music (%g s long)", i,
-                          static_cast<double>(times[i]), static_cast<double>(length));
+                          static_cast<double>(time), static_cast<double>(length));
             return text + std::string(", '") + demo.GetMusicFile() + "'; ask for times up to its length";
         }
+    }
     return {};
+}
+
+// The Updates to make: a range's plan, or each of --times on its own.
+std::vector<SPlanStep> MakePlan(const SOptions& o)
+{
+    std::vector<SPlanStep> plan;
+    if (o.haveTimes) {
+        for (size_t i = 0; i < o.times.size(); ++i)
+            plan.push_back({static_cast<int64_t>(i), EStep::Output});
+        return plan;
+    }
+    const SChunkFrames frames = ChunkFrames(o.range.count, o.haveChunk ? o.chunk : SChunk());
+    return PlanCapture(o.range, frames, o.preroll);
+}
+
+// Where the frames read back go: the PNG writer and the video pipe.
+class CFrameSink {
+public:
+    CFrameSink(const SOptions& o, const std::filesystem::path& outDir, uint32_t width, uint32_t height)
+    {
+        if (!o.out.empty()) {
+            SFrameWriterSettings settings;
+            settings.folder = outDir;
+            settings.width = width;
+            settings.height = height;
+            settings.pngLevel = o.pngLevel;
+            settings.threads = std::max(std::thread::hardware_concurrency(), 1u);
+            m_writer = std::make_unique<CFrameWriter>(settings);
+        }
+    }
+    bool OpenVideo(const SVideoRequest& request, std::string* error)
+    {
+        m_haveVideo = m_video.Open(request, *error);
+        return m_haveVideo;
+    }
+    std::vector<uint8_t> Buffer() { return m_writer ? m_writer->TakeBuffer() : std::move(m_scratch); }
+    // Empty on success, else what failed.
+    std::string Deliver(std::vector<uint8_t>&& pixels, size_t number, const std::string& videoPath)
+    {
+        if (m_haveVideo && !m_video.Write(pixels))
+            return "ffmpeg stopped taking frames for '" + videoPath + "'";
+        if (m_writer && !m_writer->Submit(std::move(pixels), number))
+            return m_writer->Error();
+        if (!m_writer)
+            m_scratch = std::move(pixels);
+        return {};
+    }
+    std::string Finish(const std::string& videoPath)
+    {
+        if (m_writer && !m_writer->Finish())
+            return m_writer->Error();
+        if (m_haveVideo && !m_video.Close())
+            return "ffmpeg could not write '" + videoPath + "'";
+        return {};
+    }
+    size_t Written() const { return m_writer ? m_writer->Written() : 0; }
+
+private:
+    std::unique_ptr<CFrameWriter> m_writer;
+    CVideoPipe m_video;
+    bool m_haveVideo = false;
+    std::vector<uint8_t> m_scratch;
+};
+
+SVideoRequest VideoRequest(const SOptions& o, const CDemo& demo, uint32_t width, uint32_t height)
+{
+    const SChunkFrames frames = ChunkFrames(o.range.count, o.haveChunk ? o.chunk : SChunk());
+    SVideoRequest request{o.video, width, height, o.range.fps, MusicPath(demo), o.range.start,
+                          static_cast<float>(o.range.count) / o.range.fps, {}};
+    if (o.haveChunk) {
+        // Chunk videos stay silent: the join lays the music over the whole range once.
+        SChunkTag tag{DemoIdentity(o.demo), width, height, o.range.fps, o.range.start, o.range.count,
+                      frames.first, frames.count, request.music};
+        request.music.clear();
+        request.chunkTag = FormatChunkTag(tag);
+    }
+    return request;
 }
 
 int Capture(CDemo& demo, const SOptions& o, const std::filesystem::path& outDir)
 {
-    if (const std::string beyond = TimesBeyondTheMusic(demo, o.times); !beyond.empty())
+    if (const std::string beyond = TimesBeyondTheMusic(demo, o); !beyond.empty())
         return ToolFail("capture: " + beyond);
     auto* device = Dx9::CDxDevice::Instance();
+    Gpu::CDevice* gpu = device->GetGpu();
+    gpu->SetWindowPresent(false);  // nobody looks at the hidden window
     const uint32_t width = device->GetCurrentSetting(Gr::GR_SET_WIDTH);
     const uint32_t height = device->GetCurrentSetting(Gr::GR_SET_HEIGHT);
     // The demo runs unpaused, but its output stays silent and still: each
     // frame's time comes from the seek alone.
     demo.SetPaused(false);
     Audio::Pause();
-    const float tick = 1.0f / o.fps;
-    CVideoPipe video;
+    const float tick = 1.0f / o.range.fps;
+    CFrameSink sink(o, outDir, width, height);
     if (!o.video.empty()) {
         std::string error;
-        const SVideoRequest request{o.video, width, height, o.fps, MusicPath(demo), o.start,
-                                    static_cast<float>(o.times.size()) / o.fps};
-        if (!video.Open(request, error))
+        if (!sink.OpenVideo(VideoRequest(o, demo, width, height), &error))
             return ToolFail("capture: " + error);
     }
+    const std::vector<SPlanStep> plan = MakePlan(o);
+    size_t outputs = 0, replays = 0;
+    for (const SPlanStep& step : plan)
+        (step.step == EStep::Output ? outputs : replays) += 1;
+    CCaptureProgress progress(o.haveChunk ? "capture chunk " + std::to_string(o.chunk.index) + "/" +
+                                                std::to_string(o.chunk.count)
+                                          : std::string("capture"));
+    Gpu::CBackBufferReader reader(*gpu);
+    // A failure is reported once the frames being written have landed, with how many did.
+    auto fail = [&](const std::string& error) {
+        gpu->SetDryRun(false);
+        sink.Finish(o.video);
+        std::error_code code;
+        if (!o.video.empty())
+            std::filesystem::remove(o.video, code);  // an unfinished video is not left to pass for a whole one
+        std::string written;
+        if (!o.out.empty())
+            written = " (" + std::to_string(sink.Written()) + " frames were written to '" + outDir.string() + "')";
+        return ToolFail("capture: " + error + written);
+    };
+    std::deque<std::pair<size_t, double>> reading;  // frame numbers read and their time so far
     double totalMs = 0.0, maxMs = 0.0;
-    std::vector<uint8_t> pixels;
-    for (size_t i = 0; i < o.times.size(); ++i) {
-        demo.Seek(o.times[i]);
+    size_t taken = 0, replayed = 0;
+    const size_t expected = static_cast<size_t>(width) * height * 4;
+    auto takeOne = [&]() -> std::string {
         const auto begin = std::chrono::steady_clock::now();
-        demo.Update(tick);
-        const bool read = ToolReadBackBuffer(pixels);
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
-        if (!read || pixels.size() != static_cast<size_t>(width) * height * 4)
-            return ToolFail("capture: cannot read frame " + std::to_string(i) + " back");
+        std::vector<uint8_t> pixels = sink.Buffer();
+        const bool read = reader.Take(pixels);
+        const auto [number, soFar] = reading.front();
+        reading.pop_front();
+        if (!read || pixels.size() != expected)
+            return "cannot read frame " + std::to_string(number) + " back";
+        const double ms = soFar + std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
         totalMs += ms;
         maxMs = std::max(maxMs, ms);
-        if (!o.out.empty()) {
-            const std::string file = ToolFrameFileName(outDir, i);
-            if (!ToolWriteFrame(file, pixels, width, height))
-                return ToolFail("capture: cannot write '" + file + "'");
+        ++taken;
+        return sink.Deliver(std::move(pixels), number, o.video);
+    };
+    // The pre-roll is drawn only once its frames read what earlier frames
+    // drew (and always its last frames, which an effect starting there reads).
+    gpu->WatchEarlierFrameReads(true);
+    bool windowReads = false;
+    size_t prerollLeft = 0, drawnPreroll = 0;
+    for (const SPlanStep& step : plan)
+        prerollLeft += step.step == EStep::Preroll;
+    for (const SPlanStep& step : plan) {
+        const bool draw = step.step == EStep::Output ||
+                          (step.step == EStep::Preroll && (windowReads || prerollLeft <= kAlwaysDrawnPreroll));
+        gpu->SetDryRun(!draw);
+        demo.Seek(o.haveTimes ? o.times[static_cast<size_t>(step.frame)] : o.range.TimeOf(step.frame));
+        const auto begin = std::chrono::steady_clock::now();
+        demo.Update(tick);
+        const bool readEarlier = gpu->TakeEarlierFrameRead();
+        if (step.step != EStep::Output) {
+            if (step.step == EStep::Preroll) {
+                windowReads |= readEarlier;
+                --prerollLeft;
+                drawnPreroll += draw;
+            }
+            progress.Report("frames before the first,", ++replayed, replays);
+            continue;
         }
-        if (!o.video.empty() && !video.Write(pixels))
-            return ToolFail("capture: ffmpeg stopped taking frames for '" + o.video + "'");
-        std::fprintf(stderr, "capture: frame %zu of %zu (t = %g s)\n", i + 1, o.times.size(),
-                     static_cast<double>(o.times[i]));
+        if (!reader.Start())
+            return fail("cannot read frame " + std::to_string(step.frame) + " back");
+        reading.emplace_back(static_cast<size_t>(step.frame),
+                             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+        if (reader.Pending() == Gpu::CBackBufferReader::kSlots)
+            if (const std::string error = takeOne(); !error.empty())
+                return fail(error);
+        progress.Report("frame", taken, outputs);
     }
-    if (!o.video.empty() && !video.Close())
-        return ToolFail("capture: ffmpeg could not write '" + o.video + "'");
-    std::printf("frames: %zu, mean %.3f ms, max %.3f ms\n", o.times.size(),
-                totalMs / static_cast<double>(o.times.size()), maxMs);
+    gpu->SetDryRun(false);
+    gpu->WatchEarlierFrameReads(false);
+    if (replays)
+        std::fprintf(stderr, "capture: %zu frames before the first run without drawing, %zu drawn as pre-roll\n",
+                     replays - drawnPreroll, drawnPreroll);
+    while (reader.Pending())
+        if (const std::string error = takeOne(); !error.empty())
+            return fail(error);
+    if (const std::string error = sink.Finish(o.video); !error.empty())
+        return fail(error);
+    progress.Report("frame", taken, outputs);
+    std::printf("frames: %zu, mean %.3f ms, max %.3f ms\n", taken, taken ? totalMs / static_cast<double>(taken) : 0.0,
+                maxMs);
     return 0;
 }
 
@@ -212,10 +418,13 @@ int CmdCapture(const ToolArgs& args)
     std::filesystem::path outDir;
     if (!options.out.empty() && !ToolMakeFramesFolder(options.out, outDir))
         return ToolFail("capture: cannot create the folder '" + options.out + "'");
-    if (!options.video.empty()) {
-        std::error_code code;
+    std::error_code code;
+    if (!options.video.empty())
         options.video = std::filesystem::absolute(options.video, code).string();
-    }
+    // A package changes the current directory: the demo's own path is kept absolute.
+    options.demo = std::filesystem::absolute(options.demo, code).string();
+    if (options.jobs)
+        return RunCaptureJobs(args, options.jobs, options.video);
     ToolUseHeadlessDrivers();
     std::string error;
     CDemo* demo = ToolOpenDemo(options.demo, options.width, options.height, options.aspect, error);

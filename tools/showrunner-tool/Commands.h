@@ -37,4 +37,5 @@ int CmdPost(const ToolArgs& args);
 int CmdScene(const ToolArgs& args);
 int CmdScript(const ToolArgs& args);
 int CmdTexture(const ToolArgs& args);
+int CmdVideo(const ToolArgs& args);
 int CmdXml(const ToolArgs& args);

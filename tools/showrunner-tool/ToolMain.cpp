@@ -25,6 +25,7 @@ const ToolCommand kCommands[] = {
     {"scene", "scene files (*.ds2): compress, decompress, import models, print what a file holds", CmdScene},
     {"script", "check a demo's script.xml, or load and save it again", CmdScript},
     {"texture", "load an image file as a texture and save it as the player does", CmdTexture},
+    {"video", "join chunk videos of one capture range into one video with its music", CmdVideo},
     {"xml", "parse an XML file and write it back as the player reads it", CmdXml},
 };
 

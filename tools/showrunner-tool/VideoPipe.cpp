@@ -39,6 +39,8 @@ std::vector<std::string> FfmpegArguments(const std::string& program, const SVide
     if (!r.music.empty())
         args.insert(args.end(), {"-ss", std::to_string(r.start), "-t", std::to_string(r.duration), "-i", r.music,
                                  "-map", "0:v:0", "-map", "1:a:0", "-c:a", "aac", "-b:a", "192k"});
+    if (!r.chunkTag.empty())
+        args.insert(args.end(), {"-movflags", "+use_metadata_tags", "-metadata", "showrunner_chunk=" + r.chunkTag});
     args.insert(args.end(), {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-preset", "veryfast", "-crf", "18",
                              "-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2", r.output});
     return args;

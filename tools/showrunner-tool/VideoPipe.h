@@ -15,6 +15,7 @@ struct SVideoRequest {
     std::string music;         // empty: no sound track
     float start = 0.0f;        // music offset of the first frame
     float duration = 0.0f;     // seconds of music to mux
+    std::string chunkTag;      // non-empty: stored as the file's chunk tag (VideoJoin.h)
 };
 
 class CVideoPipe {

@@ -200,6 +200,9 @@ bool CDevice::Reset(int width, int height, bool vsync)
 
 void CDevice::Present()
 {
+    ++m_frame;
+    if (m_dryRun || !m_windowPresent)
+        return;
     int windowWidth = 0, windowHeight = 0;
     SDL_GL_GetDrawableSize(m_window, &windowWidth, &windowHeight);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_backFramebuffer);
@@ -226,6 +229,8 @@ void CDevice::BindFramebuffer(unsigned framebuffer)
 // Targets with automatic mipmaps get their lower levels when drawing into them ends.
 void CDevice::RegenerateTargetMipmaps()
 {
+    if (m_dryRun)
+        return;
     for (int i = 0; i < m_colorTargetCount; ++i)
         if (m_colorTargets[i] && (m_colorTargets[i]->Flags() & TEXTURE_AUTO_MIPMAP))
             m_colorTargets[i]->GenerateMipmaps();
@@ -240,6 +245,7 @@ bool CDevice::SetRenderTargets(int count, CTexture* const* colors, CTexture* dep
             count = 0;
     std::fill(std::begin(m_colorTargets), std::end(m_colorTargets), nullptr);
     m_colorTargetCount = count;
+    m_depthTarget = count && depth && depth->Kind() == ETextureKind::Depth ? depth : nullptr;
     bool complete = true;
     if (count == 0) {
         BindFramebuffer(m_backFramebuffer);
@@ -340,6 +346,9 @@ void CDevice::Clear(uint32_t flags, uint32_t argb, float depth, uint8_t stencil)
         area.right = std::min(area.right, m_scissor.right);
         area.bottom = std::min(area.bottom, m_scissor.bottom);
     }
+    NoteClear(flags, area);
+    if (m_dryRun)
+        return;
     glEnable(GL_SCISSOR_TEST);
     glScissor(area.left, area.top, std::max(area.right - area.left, 0), std::max(area.bottom - area.top, 0));
     GLbitfield mask = 0;
@@ -365,12 +374,55 @@ void CDevice::Clear(uint32_t flags, uint32_t argb, float depth, uint8_t stencil)
     ApplyRenderState(m_renderState, true);
 }
 
+// Whole-target clears start a target's content afresh in this frame.
+void CDevice::NoteClear(uint32_t flags, const SRect& area)
+{
+    if (area.left > 0 || area.top > 0 || area.right < m_targetWidth || area.bottom < m_targetHeight)
+        return;
+    if (flags & CLEAR_COLOR) {
+        if (m_colorTargetCount == 0)
+            m_backClearedFrame = m_frame;
+        for (int i = 0; i < m_colorTargetCount; ++i)
+            if (m_colorTargets[i])
+                m_colorTargets[i]->clearedFrame = m_frame;
+    }
+    if (flags & CLEAR_DEPTH) {
+        if (m_colorTargetCount == 0)
+            m_backDepthClearedFrame = m_frame;
+        else if (m_depthTarget)
+            m_depthTarget->clearedFrame = m_frame;
+    }
+}
+
+void CDevice::CheckEarlierFrameReads()
+{
+    if (!m_watchReads || m_earlierFrameRead)
+        return;
+    if (m_program)
+        for (const SSampler& sampler : m_program->Samplers()) {
+            const CTexture* texture = sampler.unit >= 0 && sampler.unit < kMaxTextureUnits ? m_textures[sampler.unit] : nullptr;
+            if (texture && (texture->Flags() & TEXTURE_RENDER_TARGET) && texture->clearedFrame != m_frame)
+                m_earlierFrameRead = true;
+        }
+    if (m_renderState.zEnable) {
+        const uint64_t depthCleared = m_colorTargetCount == 0 ? m_backDepthClearedFrame
+                                      : m_depthTarget        ? m_depthTarget->clearedFrame
+                                                             : m_frame;
+        if (depthCleared != m_frame)
+            m_earlierFrameRead = true;
+    }
+}
+
 // ---------------------------------------------------------------- read-back and copies
 
 bool CDevice::CopyBackBuffer(CTexture& target)
 {
     if (target.Kind() != ETextureKind::Tex2D || !FormatInfo(target.Format()).renderable)
         return false;
+    if (m_watchReads && m_backClearedFrame != m_frame)
+        m_earlierFrameRead = true;
+    if (m_dryRun)
+        return true;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_backFramebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_scratchFramebuffer);
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.Handle(), 0);
@@ -389,9 +441,25 @@ bool CDevice::CopyBackBuffer(CTexture& target)
 bool CDevice::ReadBackBuffer(std::vector<uint8_t>& pixels)
 {
     pixels.resize(static_cast<size_t>(m_backWidth) * static_cast<size_t>(m_backHeight) * 4);
+    if (m_dryRun)
+        return false;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_backFramebuffer);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glReadPixels(0, 0, m_backWidth, m_backHeight, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+    m_boundFramebuffer = ~0u;
+    BindFramebuffer(m_colorTargetCount ? m_targetFramebuffer : m_backFramebuffer);
+    return glGetError() == GL_NO_ERROR;
+}
+
+bool CDevice::PackBackBuffer(unsigned packBuffer)
+{
+    if (m_dryRun || !packBuffer)
+        return false;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_backFramebuffer);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, packBuffer);
+    glReadPixels(0, 0, m_backWidth, m_backHeight, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     m_boundFramebuffer = ~0u;
     BindFramebuffer(m_colorTargetCount ? m_targetFramebuffer : m_backFramebuffer);
     return glGetError() == GL_NO_ERROR;

@@ -80,8 +80,11 @@ public:
     void MakeCurrent();
     int BackBufferWidth() const { return m_backWidth; }
     int BackBufferHeight() const { return m_backHeight; }
-    // Draws the back buffer to the window and swaps.
+    // Draws the back buffer to the window and swaps (ends the frame either way).
     void Present();
+    // Off: Present leaves the window alone, for tools that only read the back
+    // buffer (the blit and swap cost as much as a full-screen draw).
+    void SetWindowPresent(bool on) { m_windowPresent = on; }
 
     // Targets. Count 0 binds the back buffer with its depth buffer; otherwise
     // colors[0..count-1] (2D render targets) and depth (or none).
@@ -122,6 +125,29 @@ public:
     bool CopyBackBuffer(CTexture& target);
     // Reads the back buffer as A8R8G8B8 (B, G, R, A bytes), top row first.
     bool ReadBackBuffer(std::vector<uint8_t>& pixels);
+    // Starts the same read into a pixel-pack buffer of at least the back
+    // buffer's size without waiting for it (CBackBufferReader takes it out).
+    bool PackBackBuffer(unsigned packBuffer);
+
+    // Dry run: draws, clears, copies, mipmap builds of targets, read-back and
+    // presents are skipped; uploads, state, programs and everything above the
+    // device run as always. A frame's CPU side then runs unchanged at a
+    // fraction of its cost (capture replays the frames before its first one so).
+    void SetDryRun(bool on) { m_dryRun = on; }
+    bool DryRun() const { return m_dryRun; }
+    // Watch for frames that read what earlier frames drew: a draw that samples
+    // a colour target, or depth-tests against a depth buffer, not cleared
+    // whole since the last Present (trails, feedback). Conservative: a target
+    // filled by a draw rather than a clear counts as earlier content. Works in
+    // dry runs too (clears are noted, not made).
+    void WatchEarlierFrameReads(bool on) { m_watchReads = on; }
+    // Whether such a read happened since the last call.
+    bool TakeEarlierFrameRead()
+    {
+        const bool read = m_earlierFrameRead;
+        m_earlierFrameRead = false;
+        return read;
+    }
 
     // Used by the layer's own objects.
     void RebindProgram();
@@ -149,6 +175,8 @@ private:
     void ApplyRenderState(const SRenderState& state, bool force);
     void RegenerateTargetMipmaps();
     void BindDrawTarget(unsigned framebuffer);
+    void NoteClear(uint32_t flags, const SRect& area);
+    void CheckEarlierFrameReads();
     unsigned SamplerObject(const SSamplerState& state);
 
     struct SStream {
@@ -205,6 +233,14 @@ private:
     int m_clipPlaneCount = 0;
     int m_enabledClipPlanes = 0;
     uint32_t m_clipPlaneSerial = 0;
+    bool m_dryRun = false;
+    bool m_windowPresent = true;
+    bool m_watchReads = false;
+    bool m_earlierFrameRead = false;
+    uint64_t m_frame = 0;                // Presents so far
+    uint64_t m_backClearedFrame = ~uint64_t(0);
+    uint64_t m_backDepthClearedFrame = ~uint64_t(0);
+    CTexture* m_depthTarget = nullptr;
 };
 
 } // namespace Gpu

@@ -373,6 +373,9 @@ void CDevice::Draw(EPrimitive primitive, unsigned startVertex, unsigned primitiv
 {
     if (!primitiveCount || !instances)
         return;
+    CheckEarlierFrameReads();
+    if (m_dryRun)
+        return;
     ApplyVertexInput();
     ApplyProgramUniforms();
     RefreshSampledLevels();
@@ -387,6 +390,9 @@ void CDevice::Draw(EPrimitive primitive, unsigned startVertex, unsigned primitiv
 void CDevice::DrawIndexed(EPrimitive primitive, unsigned startIndex, unsigned primitiveCount, unsigned instances)
 {
     if (!primitiveCount || !m_indexBuffer || !instances)
+        return;
+    CheckEarlierFrameReads();
+    if (m_dryRun)
         return;
     ApplyVertexInput();
     ApplyProgramUniforms();

@@ -70,6 +70,10 @@ public:
     unsigned Handle() const { return m_texture; }
     unsigned Target() const;
 
+    // The device's frame in which this target was last cleared whole (the
+    // device's watch of reads of earlier frames).
+    uint64_t clearedFrame = ~uint64_t(0);
+
 private:
     CTexture(CDevice& device, ETextureKind kind, EFormat format, int width, int height, int levels,
              uint32_t flags);
