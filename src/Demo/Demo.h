@@ -93,9 +93,11 @@ public:
     void TogglePreview() override;
 
     // ---- for the demo's own parts, the script interface and tools
-    // Export with a call before each resource exports itself (index, count, resource).
+    // Export with a call before each resource exports itself (index, count,
+    // resource); the files the resources could not add go into misses when
+    // given (the package is written all the same).
     using ExportProgress = std::function<void(size_t, size_t, const IResource&)>;
-    bool ExportPackage(std::string_view path, const ExportProgress& progress);
+    bool ExportPackage(std::string_view path, const ExportProgress& progress, ExportMisses* misses = nullptr);
     // Loads a parsed script.xml; scriptDir prefixes every resource file name.
     void LoadScriptTree(IXmlNode& root, std::string_view scriptDir);
     // Empties the caches, releases every effect and resource, forgets the music.

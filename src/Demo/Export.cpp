@@ -66,7 +66,7 @@ bool CDemo::ExportPackage(std::string_view path)
     return ExportPackage(path, nullptr);
 }
 
-bool CDemo::ExportPackage(std::string_view path, const ExportProgress& progress)
+bool CDemo::ExportPackage(std::string_view path, const ExportProgress& progress, ExportMisses* misses)
 {
     const std::filesystem::path package = std::filesystem::absolute(std::string(path));
     if (!PackageCreate(package.string()))
@@ -74,11 +74,14 @@ bool CDemo::ExportPackage(std::string_view path, const ExportProgress& progress)
     // Relative resource names now resolve against the package's directory (and stay so).
     std::error_code code;
     std::filesystem::current_path(package.parent_path(), code);
+    ExportMisses missing;
     for (size_t i = 0; i < m_resources.Count(); ++i) {
         if (progress)
             progress(i, m_resources.Count(), *m_resources[i]);
-        m_resources[i]->Export();
+        m_resources[i]->Export(missing);
     }
+    if (misses)
+        misses->insert(misses->end(), missing.begin(), missing.end());
     bool result = false;
     {
         CTempFile temp;

@@ -3,9 +3,11 @@
 
 #include "Rtl/Package.h"
 
-void CDemoResource::Export()
+void CDemoResource::Export(ExportMisses& misses)
 {
-    PackageAddFile(m_fileName);
+    std::string problem;
+    if (!PackageAddFile(m_fileName, &problem))
+        misses.push_back({m_fileName, problem});
 }
 
 IResource* CreateMusicResource(std::string_view fileName)

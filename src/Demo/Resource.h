@@ -11,6 +11,15 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+// A file the package being written should hold but does not: the file as
+// the demo names it, and why it is missing.
+struct SExportMiss {
+    std::string file;
+    std::string reason;
+};
+using ExportMisses = std::vector<SExportMiss>;
 
 class IResource {
 public:
@@ -23,8 +32,9 @@ public:
     // Called right after the demo added the resource / before it takes it out.
     virtual void OnAdd() = 0;
     virtual void OnRemove() = 0;
-    // Adds the resource's file(s) to the package being written.
-    virtual void Export() = 0;
+    // Adds the resource's file(s) to the package being written; each one
+    // that cannot be added goes into misses.
+    virtual void Export(ExportMisses& misses) = 0;
     // Re-creates device objects (the demo's ReloadResources).
     virtual void Reload() = 0;
 };
@@ -42,7 +52,7 @@ public:
     void SetName(std::string_view name) override { m_name = name; }
     void OnAdd() override {}
     void OnRemove() override {}
-    void Export() override;
+    void Export(ExportMisses& misses) override;
     void Reload() override {}
 
     int32_t GetId() const { return m_id; }
@@ -60,7 +70,7 @@ class CMusicResource final : public CDemoResource {
 public:
     using CDemoResource::CDemoResource;
     // The music is always read from disk beside the package.
-    void Export() override {}
+    void Export(ExportMisses&) override {}
 };
 
 // The factory of the "mp3" type.

@@ -176,9 +176,9 @@ Gr::ICamera* CDxDevice::CreateCamera(Gr::IArea* area)
     return new CDxCamera(area);
 }
 
-Gr::IMaterial* CDxDevice::CreateMaterial(uint32_t size, const void* effectText)
+Gr::IMaterial* CDxDevice::CreateMaterial(uint32_t size, const void* effectText, std::string_view name)
 {
-    return CDxMaterial::Create(*this, size, effectText);
+    return CDxMaterial::Create(*this, size, effectText, name);
 }
 
 Gr::IMaterial* CDxDevice::LoadMaterial(const std::string& path)

@@ -75,7 +75,7 @@ public:
     Gr::IArea* CreateArea() override;
     Gr::ICamera* CreateCamera(Gr::IArea* area) override;
     Gr::IGeometry* CreateGeometry(const int32_t* description, uint32_t boneCount, uint32_t flags) override;
-    Gr::IMaterial* CreateMaterial(uint32_t size, const void* effectText) override;
+    Gr::IMaterial* CreateMaterial(uint32_t size, const void* effectText, std::string_view name = {}) override;
     Gr::IMaterial* LoadMaterial(const std::string& path) override;
     Gr::IModel* CreateModel(uint32_t partCount, Gr::IGeometry* const* geometries, Gr::IMaterial* const* materials,
                             Gr::ISkinSource* skinSource, uint32_t flags) override;

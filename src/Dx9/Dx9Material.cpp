@@ -43,11 +43,14 @@ void SortByToken(std::vector<TEntry>& table)
 
 // ---------------------------------------------------------------- creation
 
-CDxMaterial* CDxMaterial::Create(CDxDevice& device, uint32_t size, const void* bytes)
+CDxMaterial* CDxMaterial::Create(CDxDevice& device, uint32_t size, const void* bytes, std::string_view name)
 {
-    std::unique_ptr<Gpu::CEffect> effect = Gpu::CEffect::Create(EffectBytes(size, bytes), {}, CreateInfo(device));
-    if (!effect)
+    std::unique_ptr<Gpu::CEffect> effect =
+        Gpu::CEffect::Create(EffectBytes(size, bytes), std::string(name), CreateInfo(device));
+    if (!effect && name.empty())
         LogPrint(LOG_ERROR, "Error creating material");
+    else if (!effect)
+        LogPrintW(LOG_ERROR, "Error creating material '%S'", std::string(name).c_str());
     return new CDxMaterial(device, std::move(effect), {});
 }
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <string_view>
 #include <vector>
 
 #include "Dx9/Dx9Dev.h"
@@ -33,8 +34,10 @@ constexpr uint32_t kMaxSkinBones = 256;
 
 class CDxMaterial : public Gr::CIGrMaterial, public THashKeyStr, private IResetListener {
 public:
-    // From effect text or compiled bytes in memory; logs "Error creating material" on failure.
-    static CDxMaterial* Create(CDxDevice& device, uint32_t size, const void* bytes);
+    // From effect text or compiled bytes in memory; name only names the effect
+    // in messages (see IDevice::CreateMaterial). Logs "Error creating material"
+    // (with the name when there is one) on failure.
+    static CDxMaterial* Create(CDxDevice& device, uint32_t size, const void* bytes, std::string_view name = {});
     // From an effect file; logs "Error loading material %S" on failure.
     static CDxMaterial* Load(CDxDevice& device, const std::string& path);
     ~CDxMaterial() override;

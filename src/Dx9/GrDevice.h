@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "Dx9/GrGeometry.h"
 #include "Dx9/GrTexture.h"
@@ -79,7 +80,9 @@ public:
     virtual IArea* CreateArea() = 0;
     virtual ICamera* CreateCamera(IArea* area) = 0;
     virtual IGeometry* CreateGeometry(const int32_t* description, uint32_t boneCount, uint32_t flags) = 0;
-    virtual IMaterial* CreateMaterial(uint32_t size, const void* effectText) = 0;
+    // name: what the effect's messages call it (its file, or its package
+    // stream); empty for text built into the program.
+    virtual IMaterial* CreateMaterial(uint32_t size, const void* effectText, std::string_view name = {}) = 0;
     virtual IMaterial* LoadMaterial(const std::string& path) = 0;
     virtual IModel* CreateModel(uint32_t partCount, IGeometry* const* geometries, IMaterial* const* materials,
                                 ISkinSource* skinSource, uint32_t flags) = 0;

@@ -9,7 +9,7 @@
 #include "Rtl/File.h"
 #include "Rtl/Package.h"
 
-bool ExportEffectFile(std::string_view path)
+bool ExportEffectFile(std::string_view path, ExportMisses* misses)
 {
     Gpu::SEffectCreateInfo info;
     info.device = nullptr;
@@ -20,6 +20,9 @@ bool ExportEffectFile(std::string_view path)
         if (PackageWriteFile(PackageStreamName(path), compiled.data(), compiled.size()))
             return true;
     }
-    PackageAddFile(path);
+    // A name the package refused for the compiled form refuses the source too.
+    std::string problem;
+    if (!PackageAddFile(path, &problem) && misses)
+        misses->push_back({std::string(path), problem});
     return false;
 }

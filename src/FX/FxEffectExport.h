@@ -4,6 +4,9 @@
 
 #include <string_view>
 
+#include "Demo/Resource.h"
+
 // True when the compiled form was stored; false when the source was stored
-// instead (or could not be read, which PackageAddFile logs).
-bool ExportEffectFile(std::string_view path);
+// instead, or nothing (the file cannot be read, which PackageAddFile logs, or
+// its name cannot be a stream name): that goes into misses when given.
+bool ExportEffectFile(std::string_view path, ExportMisses* misses = nullptr);

@@ -37,14 +37,14 @@ void CMaterialResource::Reload()
         return;
     std::string bytes;
     if (ReadDemoFile(bytes, GetFileName()))
-        m_material = device->CreateMaterial(static_cast<uint32_t>(bytes.size()), bytes.data());
+        m_material = device->CreateMaterial(static_cast<uint32_t>(bytes.size()), bytes.data(), DemoFileName(GetFileName()));
     else
         m_material = CreateDefaultMaterial();
 }
 
-void CMaterialResource::Export()
+void CMaterialResource::Export(ExportMisses& misses)
 {
-    ExportEffectFile(GetFileName());
+    ExportEffectFile(GetFileName(), &misses);
 }
 
 IResource* CreateMaterialResource(std::string_view fileName)

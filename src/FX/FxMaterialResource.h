@@ -18,7 +18,7 @@ public:
     ~CMaterialResource() override;
     void Reload() override;
     // Into the package being written: the effect compiled, or its source when it does not compile.
-    void Export() override;
+    void Export(ExportMisses& misses) override;
     // The compiled material (the resource keeps its reference); null without a device.
     Gr::IMaterial* GetMaterial() const { return m_material; }
 

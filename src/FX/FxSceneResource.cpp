@@ -47,20 +47,30 @@ std::string CurrentDirectory()
     return here.string();
 }
 
-// Writes each texture file of the image under its stream name; false at the
-// first one that cannot be opened (the rest are skipped).
-bool ExportTextures(const NScene::CSceneImage& image)
+// A file name of a scene (relative to the scene's directory) as the demo sees it.
+std::string InDirectory(const std::string& directory, std::string_view name)
+{
+    if (directory.empty() || name.empty() || name.front() == '/' || name.front() == '\\')
+        return std::string(name);
+    return (std::filesystem::path(directory) / IFile::NativePath(name)).string();
+}
+
+// Writes each texture file of the image under its stream name. A texture
+// that cannot be read is reported and left out; the others still go in, so
+// one missing file costs the package only that file.
+void ExportTextures(const NScene::CSceneImage& image, ExportMisses& misses)
 {
     for (uint32_t i = 0; i < image.TextureCount(); ++i) {
         const char* name = image.Texture(i).FileName();
         std::vector<uint8_t> bytes;
+        std::string problem;
         if (!ReadDiskFile(name, bytes)) {
             LogPrintW(LOG_ERROR, "Unable to open texture '%S'", name);
-            return false;
+            misses.push_back({name, "cannot open the texture"});
+        } else if (!PackageWriteFile(PackageStreamName(name), bytes.data(), bytes.size(), &problem)) {
+            misses.push_back({name, problem});
         }
-        PackageWriteFile(PackageStreamName(name), bytes.data(), bytes.size());
     }
-    return true;
 }
 
 } // namespace
@@ -124,26 +134,44 @@ void CSceneResource::Load()
     m_content = std::move(content);
 }
 
-void CSceneResource::Export()
+void CSceneResource::Export(ExportMisses& misses)
 {
     std::vector<uint8_t> stored;
-    if (!ReadDiskFile(GetFileName(), stored))
+    if (!ReadDiskFile(GetFileName(), stored)) {
+        misses.push_back({GetFileName(), "cannot open the scene file"});
         return;
+    }
     const std::string remembered = CurrentDirectory();
     const std::string directory = SceneDirectory(GetFileName());
     if (!directory.empty() && chdir(IFile::FullPath(directory).c_str()) != 0)
         LogPrint(LOG_ERROR, "Cannot enter the scene directory '%s'", directory.c_str());
-    PackageWriteFile(Str::FileNamePart(GetFileName()), stored.data(), stored.size());
+    std::string problem;
+    if (!PackageWriteFile(Str::FileNamePart(GetFileName()), stored.data(), stored.size(), &problem))
+        misses.push_back({GetFileName(), problem});
 
     const std::vector<uint8_t> plain = NScene::SceneDecodeFile(std::move(stored));
     NScene::CSceneImage image;
+    const char* unread = nullptr;
     if (plain.size() < 8 || NScene::ReadLe<uint32_t>(plain.data()) != NScene::kSceneSignature) {
         LogPrintW(LOG_ERROR, "Scene signature does not match, invalid scene file!");
+        unread = "not a scene file (its signature does not match)";
     } else if (NScene::ReadLe<uint32_t>(plain.data() + 4) != NScene::kSceneVersion) {
         LogPrintW(LOG_ERROR, "Scene version does not match, invalid scene file!");
-    } else if (image.Install(plain, GetFileName()) && ExportTextures(image)) {
+        unread = "a scene file of another version";
+    } else if (!image.Install(plain, GetFileName())) {
+        unread = "a damaged scene file";
+    }
+    if (unread) {
+        misses.push_back({GetFileName(), std::string(unread) + ": its textures and effect files cannot be added"});
+    } else {
+        // The files a scene names are listed as the demo sees them, with the scene that names them.
+        ExportMisses dependents;
+        ExportTextures(image, dependents);
         for (uint32_t i = 0; i < image.MaterialCount(); ++i)
-            ExportEffectFile(image.Material(i).EffectFile());
+            ExportEffectFile(image.Material(i).EffectFile(), &dependents);
+        for (SExportMiss& miss : dependents)
+            misses.push_back({InDirectory(directory, miss.file),
+                              miss.reason + " (named by the scene '" + GetFileName() + "')"});
     }
     if (!remembered.empty() && chdir(remembered.c_str()) != 0)
         LogPrint(LOG_ERROR, "Cannot return to the directory '%s'", remembered.c_str());

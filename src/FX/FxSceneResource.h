@@ -65,8 +65,8 @@ public:
     // Loads the file again into a new content (see above).
     void Reload() override { Load(); }
     // Into the package being written: the file as stored, its textures and
-    // its materials' effects.
-    void Export() override;
+    // its materials' effects; each one missing goes into misses.
+    void Export(ExportMisses& misses) override;
 
     // Lookups in the current image; empty views when nothing matches.
     NScene::SceneMaterial FindMaterial(std::string_view name) const { return m_content->GetImage().FindMaterial(name); }

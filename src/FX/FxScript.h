@@ -43,9 +43,13 @@ void ScriptSetParamTime(float time);
 CDemoEffect* ScriptFindEffect(PyObject* instance);
 
 // ---- conventions
-// Prints the pending exception with its traceback (standard error) and
-// clears it. SystemExit is printed too, never obeyed: a script cannot end the demo.
+// Prints the pending exception with its traceback (standard error), logs
+// it as an error in one line, "FILE(LINE): Type: message" (the line that
+// raised, or where a syntax error is), and clears it. SystemExit is printed
+// too, never obeyed: a script cannot end the demo.
 void ScriptPrintError();
+// Logs an error at the script line now running: "FILE(LINE): message".
+void ScriptLogError(const std::string& message);
 // A script string as the engine keeps it: at most 127 UTF-16 units (or maxUnits).
 std::string ScriptName(const char* text, size_t maxUnits = 127);
 // Engine text for a script: cut to fit a byte buffer of bufferBytes (one for the zero).

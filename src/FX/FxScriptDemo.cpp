@@ -4,6 +4,7 @@
 
 #include "Demo/Demo.h"
 #include "Demo/Effect.h"
+#include "Demo/ResourceTypes.h"
 #include "FX/FxImageResource.h"
 #include "FX/FxMaterialResource.h"
 #include "FX/FxScript.h"
@@ -33,6 +34,19 @@ int FindSlot(const CDemoEffect& effect, const std::string& name)
             return static_cast<int>(slot);
     }
     return -1;
+}
+
+// A slot of a type no resource has can never be bound usefully: the slot
+// stays, as declared, and the script's line is logged as an error.
+void CheckSlotType(const char* type)
+{
+    std::string known;
+    for (size_t i = 0; const NDemo::ResourceType* entry = NDemo::ResourceTypeAt(i); ++i) {
+        if (Str::EqualsNoCase(entry->name, type))
+            return;
+        known += (i ? ", " : "") + entry->name;
+    }
+    ScriptLogError(std::string("addResource: unknown resource type '") + type + "' (known types: " + known + ")");
 }
 
 // Wraps a resource as the type name says; null with an exception set when
@@ -139,6 +153,7 @@ PyObject* AddResource(PyObject*, PyObject* args)
     if (!effect)
         return nullptr;
     effect->AddResourceSlot(ScriptName(name), ScriptName(type));
+    CheckSlotType(type);
     return ScriptNone();
 }
 

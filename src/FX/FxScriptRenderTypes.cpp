@@ -135,7 +135,7 @@ int MaterialInit(PyObject* self, PyObject* args, PyObject* /*keywords: ignored*/
         return -1;
     }
     if (device)
-        ReplaceMaterial(self, device->CreateMaterial(static_cast<uint32_t>(bytes.size()), bytes.data()));
+        ReplaceMaterial(self, device->CreateMaterial(static_cast<uint32_t>(bytes.size()), bytes.data(), DemoFileName(path)));
     return 0;
 }
 

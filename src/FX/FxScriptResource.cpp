@@ -15,7 +15,8 @@ namespace {
 std::vector<std::unique_ptr<ScriptEffectClass>> g_classes;
 
 // Runs the text as the body of __main__; false when it raised (printed).
-bool RunInMain(const std::string& text)
+// The code carries the file's name, so tracebacks and syntax errors name it.
+bool RunInMain(const std::string& text, const std::string& fileName)
 {
     PyObject* main = PyImport_AddModule("__main__");  // borrowed
     if (!main) {
@@ -23,7 +24,9 @@ bool RunInMain(const std::string& text)
         return false;
     }
     PyObject* globals = PyModule_GetDict(main);  // borrowed
-    PyObject* result = PyRun_StringFlags(text.c_str(), Py_file_input, globals, globals, nullptr);
+    PyObject* code = Py_CompileStringExFlags(text.c_str(), fileName.c_str(), Py_file_input, nullptr, -1);
+    PyObject* result = code ? PyEval_EvalCode(code, globals, globals) : nullptr;
+    Py_XDECREF(code);
     if (!result) {
         ScriptPrintError();
         return false;
@@ -90,7 +93,7 @@ void CScriptResource::Reload()
         return;  // an unreadable script is skipped silently
     CScriptResource* outer = ScriptCurrentResource();
     ScriptSetCurrentResource(this);
-    m_lastRunSucceeded = RunInMain(text);
+    m_lastRunSucceeded = RunInMain(text, DemoFileName(GetFileName()));
     ScriptSetCurrentResource(outer);
 }
 

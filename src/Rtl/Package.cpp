@@ -151,23 +151,43 @@ const char* PackageStreamName(std::string_view path)
     return name.c_str();
 }
 
-bool PackageWriteFile(std::string_view name, const void* bytes, size_t size)
+std::string DemoFileName(std::string_view path)
 {
-    const std::string streamName = WithoutBangs(name);
-    if (!Slot().writer) {
-        LogPrintW(LOG_ERROR, "PackageWriteFile - no package is being written for '%S'", streamName.c_str());
-        return false;
-    }
-    return Slot().writer->WriteStream(streamName, static_cast<const uint8_t*>(bytes), size);
+    if (PackageIsMounted())
+        return PackageStreamName(path);
+    const std::string full = IFile::FullPath(path);
+    return full.empty() ? std::string(path) : full;
 }
 
-bool PackageAddFile(std::string_view path)
+bool PackageWriteFile(std::string_view name, const void* bytes, size_t size, std::string* problem)
+{
+    const std::string streamName = WithoutBangs(name);
+    std::string why;
+    if (!Slot().writer) {
+        LogPrintW(LOG_ERROR, "PackageWriteFile - no package is being written for '%S'", streamName.c_str());
+        why = "no package is being written";
+    } else if (Slot().writer->WriteStream(streamName, static_cast<const uint8_t*>(bytes), size)) {
+        return true;
+    } else if (const char* nameProblem = Storage::StreamNameProblem(streamName)) {
+        why = "its stream name '" + streamName + "' cannot be stored: " + nameProblem;
+    } else {
+        why = "the package is already written";
+    }
+    if (problem)
+        *problem = why;
+    return false;
+}
+
+bool PackageAddFile(std::string_view path, std::string* problem)
 {
     bool written = false;
     const bool read = WithFileFromDisk(path, [&](const uint8_t* data, size_t size) {
-        written = PackageWriteFile(Str::FileNamePart(path), data, size);
+        written = PackageWriteFile(Str::FileNamePart(path), data, size, problem);
     });
-    if (!read)
+    if (!read) {
         LogPrintW(LOG_ERROR, "PackageAddFile - couldn't open '%S'", std::string(path).c_str());
+        if (problem)
+            *problem = "cannot open the file";
+    }
     return written;
 }

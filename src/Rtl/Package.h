@@ -59,12 +59,18 @@ private:
 // valid until the next call.
 const char* PackageStreamName(std::string_view path);
 
+// What messages call a demo file: its stream name while a package is
+// mounted (that is where ReadDemoFile finds it), else its full path on disk
+// (the path itself when that cannot be made).
+std::string DemoFileName(std::string_view path);
+
 // Writes the stream `name` ('!' turned into '_') into the package being
 // written; a later write of the same name, in any letter case, replaces the
-// earlier one. False (with a logged reason) without such a package or when
-// the name does not fit a compound-file entry.
-bool PackageWriteFile(std::string_view name, const void* bytes, size_t size);
+// earlier one. False (with a logged reason, also put in *problem when given)
+// without such a package or when the name does not fit a compound-file entry.
+bool PackageWriteFile(std::string_view name, const void* bytes, size_t size, std::string* problem = nullptr);
 // Reads the file from disk through the file layer and writes it under its
 // file-name part. False, logging "PackageAddFile - couldn't open '%S'", when
-// it cannot be read.
-bool PackageAddFile(std::string_view path);
+// it cannot be read, or PackageWriteFile's reason when it cannot be written;
+// *problem, when given, then says which.
+bool PackageAddFile(std::string_view path, std::string* problem = nullptr);

@@ -106,8 +106,9 @@ Gr::IMaterial* CSceneAssets::MakeMaterial(SceneMaterial material)
 {
     std::vector<uint8_t> text;
     Gr::IMaterial* made = nullptr;
-    if (ReadDemoFile(text, PathOf(material.EffectFile()))) {
-        made = m_device.CreateMaterial(uint32_t(text.size()), text.data());
+    const std::string effectFile = PathOf(material.EffectFile());
+    if (ReadDemoFile(text, effectFile)) {
+        made = m_device.CreateMaterial(uint32_t(text.size()), text.data(), DemoFileName(effectFile));
     } else {
         LogPrintW(LOG_ERROR, "Error loading material %S", material.EffectFile());
         made = m_device.CreateMaterial(kDefaultMaterialSize, kDefaultMaterialText);

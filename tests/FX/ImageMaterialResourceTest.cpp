@@ -129,7 +129,9 @@ technique regular { pass P0 { VertexShader = compile vs_2_0 VS(); PixelShader = 
     auto* material = Add<CMaterialResource>("material", (m_temp / "flat.fx").string());
     const std::string package = (m_temp / "out.dat").string();
     ASSERT_TRUE(PackageCreate(package));
-    material->Export();
+    ExportMisses misses;
+    material->Export(misses);
+    EXPECT_TRUE(misses.empty());
     ASSERT_TRUE(PackageUnmount());
     ASSERT_TRUE(PackageMount(package));
     std::string bytes;

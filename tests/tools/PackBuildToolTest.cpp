@@ -91,7 +91,10 @@ TEST(PackBuildTool, MissingFilesAndUnwritablePackages)
     const CommandResult missing = Tool({"pack", "build", package.string(), (temp / "script.xml").string()});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.errors.find("PackageAddFile - couldn't open"), std::string::npos) << missing.errors;
-    EXPECT_NE(missing.errors.find("showrunner-tool: pack: 1 resource file(s) could not be added"), std::string::npos);
+    EXPECT_NE(missing.errors.find("showrunner-tool: pack: not in the package: " + (temp / "gone.png").string() +
+                                  ": cannot open the file\n"),
+              std::string::npos)
+        << missing.errors;
     EXPECT_NE(Listing(package).find("\tscript.xml"), std::string::npos);  // written all the same
 
     const CommandResult nowhere =

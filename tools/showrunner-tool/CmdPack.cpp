@@ -35,8 +35,12 @@ const char kUsage[] =
     "           are stored compiled (as source when they do not compile), the script\n"
     "           is stored as script.xml, the music is left out (it plays from beside\n"
     "           the package). Progress goes to standard error; prints\n"
-    "           'streams: N, bytes: B, compiled: C, source: S' and exits 1, after\n"
-    "           writing the package, when a resource file could not be added\n";
+    "           'streams: N, bytes: B, compiled: C, source: S'. Every file the demo\n"
+    "           needs that is not in the package (a resource file, a scene's\n"
+    "           texture or effect file, a name longer than a stream name's 31\n"
+    "           characters) is listed on standard error as 'pack: not in the\n"
+    "           package: FILE: why'; the package is written all the same, and the\n"
+    "           command then exits 1\n";
 
 int Usage(FILE* out, int code)
 {

@@ -1,7 +1,8 @@
 // showrunner-tool pack build: loads a loose demo (script.xml and its files)
 // headless and exports it as a package the player plays: resources write
 // their files, effect files go in compiled (or as source when they do not
-// compile), the script is stored as "script.xml", the music stays out.
+// compile), the script is stored as "script.xml", the music stays out. Every
+// file the demo needs that could not go in is listed, and fails the build.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -9,7 +10,6 @@
 
 #include "Commands.h"
 #include "Demo/Demo.h"
-#include "Log/Log.h"
 #include "Platform/Gpu/Effect/EffectBinary.h"
 #include "Platform/Storage/Storage.h"
 #include "Rtl/Str.h"
@@ -17,14 +17,6 @@
 #include "xml/Xml.h"
 
 namespace {
-
-std::vector<std::string> g_missingFiles;
-
-void RecordMissingFile(int level, const char* message)
-{
-    if (level >= 2 && std::string_view(message).starts_with("PackageAddFile - couldn't open"))
-        g_missingFiles.emplace_back(message);
-}
 
 struct SPackageSummary {
     size_t streams = 0, compiled = 0, source = 0;
@@ -63,11 +55,12 @@ bool Summarise(const std::string& path, SPackageSummary& summary)
 int PackBuild(const std::string& out, const std::string& script)
 {
     std::error_code code;
-    // The export moves the current directory to the package's: resolve both first.
+    // The demo loads from its own folder and the export then moves to the
+    // package's: resolve the package's path first.
     const std::string outPath = std::filesystem::absolute(out, code).string();
-    const std::string scriptPath = std::filesystem::absolute(script, code).string();
+    const std::string scriptPath = ToolEnterDemoFolder(script);
     ToolUseHeadlessDrivers();
-    XmlNodePtr root = XmlLoadFile(scriptPath);
+    XmlNodePtr root = scriptPath.empty() ? nullptr : XmlLoadFile(scriptPath);
     if (!root)
         return ToolFail("pack: cannot read the script '" + script + "'");
     CDemo* demo = new CDemo();
@@ -75,11 +68,11 @@ int PackBuild(const std::string& out, const std::string& script)
         std::fprintf(stderr, "pack: no graphics device; resources load without one\n");
     std::fprintf(stderr, "pack: loading %s\n", script.c_str());
     demo->LoadScriptTree(*root, std::filesystem::path(scriptPath).parent_path().string() + "/");
-    LogAddHook(RecordMissingFile);
-    const bool exported = demo->ExportPackage(outPath, [](size_t i, size_t n, const IResource& resource) {
+    ExportMisses misses;
+    const auto progress = [](size_t i, size_t n, const IResource& resource) {
         std::fprintf(stderr, "pack: resource %zu of %zu: %s\n", i + 1, n, resource.GetFileName().c_str());
-    });
-    LogRemoveHook(RecordMissingFile);
+    };
+    const bool exported = demo->ExportPackage(outPath, progress, &misses);
     demo->Destroy();
     if (!exported)
         return ToolFail("pack: cannot write the package '" + out + "'");
@@ -88,7 +81,10 @@ int PackBuild(const std::string& out, const std::string& script)
         return ToolFail("pack: the package '" + out + "' cannot be read back");
     std::printf("streams: %zu, bytes: %llu, compiled: %zu, source: %zu\n", summary.streams,
                 static_cast<unsigned long long>(summary.bytes), summary.compiled, summary.source);
-    if (!g_missingFiles.empty())
-        return ToolFail("pack: " + std::to_string(g_missingFiles.size()) + " resource file(s) could not be added");
+    for (const SExportMiss& miss : misses)
+        ToolFail("pack: not in the package: " + miss.file + ": " + miss.reason);
+    if (!misses.empty())
+        return ToolFail("pack: " + std::to_string(misses.size()) +
+                        " file(s) the demo needs are not in the package; it was written without them");
     return 0;
 }

@@ -24,11 +24,15 @@ const char kUsage[] =
     "       showrunner-tool script save IN OUT\n"
     "       showrunner-tool script run FILE.py [--demo DEMO] [--size WxH]\n"
     "\n"
-    "check: loads the script.xml SCRIPT as the player does (headless) and prints\n"
-    "one line per problem, 'SCRIPT: message'. Errors, after which it exits 1: a\n"
-    "file that does not parse, duplicate effect ids, curve numbers that name no\n"
-    "curve, refused effect ids, layers and resource positions, and any other error\n"
-    "the loading logs. Warnings (exit 0), marked 'warning:': effect classes and\n"
+    "check: loads the script.xml SCRIPT from its folder as the player does\n"
+    "(headless: its Python scripts run, its effects are made, its effect files\n"
+    "compile) and prints one line per problem, 'SCRIPT: message'. Errors, after\n"
+    "which it exits 1: a file that does not parse, duplicate effect ids, curve\n"
+    "numbers that name no curve, refused effect ids, layers and resource\n"
+    "positions, Python errors ('FILE.py(LINE): SyntaxError: ...'), effect files\n"
+    "that do not compile ('FILE.fx(LINE): ...'), addResource and addParam calls\n"
+    "with a type nothing knows, and any other error the loading logs.\n"
+    "Warnings (exit 0), marked 'warning:': effect classes and\n"
     "resource types nothing registered, and resource files that do not exist. The\n"
     "last line is 'effects: N, resources: M, curves: K' (effects stored,\n"
     "resources listed, curves in the file).\n"
@@ -103,7 +107,9 @@ int Check(const std::string& path)
 {
     ToolUseHeadlessDrivers();
     CErrorRecorder recorder;
-    XmlNodePtr root = XmlLoadFile(path);
+    // Loaded from its own folder, as capture and play load it.
+    const std::string absolute = ToolEnterDemoFolder(path);
+    XmlNodePtr root = absolute.empty() ? nullptr : XmlLoadFile(absolute);
     CDemo* demo = nullptr;
     int curves = 0;
     std::vector<std::string> warnings;
@@ -111,7 +117,7 @@ int Check(const std::string& path)
         demo = new CDemo();
         if (!demo->OpenDevice(320, 240, 4.0f / 3.0f))
             std::fprintf(stderr, "showrunner-tool: script: no graphics device; resources load without one\n");
-        demo->LoadScriptTree(*root, DirectoryPart(path));
+        demo->LoadScriptTree(*root, DirectoryPart(absolute));
         curves = CountCurves(*root);
         warnings = Warnings(*demo);
     } else if (g_loggedErrors.empty()) {

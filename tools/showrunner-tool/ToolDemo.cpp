@@ -73,6 +73,15 @@ bool ToolParseAspect(const std::string& text, float* ratio)
     return true;
 }
 
+std::string ToolEnterDemoFolder(const std::string& path)
+{
+    std::error_code code;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, code);
+    if (!code)
+        std::filesystem::current_path(absolute.parent_path(), code);
+    return code ? std::string() : absolute.string();
+}
+
 CDemo* ToolOpenDemo(const std::string& path, uint32_t width, uint32_t height, float displayAspect, std::string& error)
 {
     std::error_code code;
@@ -80,16 +89,19 @@ CDemo* ToolOpenDemo(const std::string& path, uint32_t width, uint32_t height, fl
         error = "cannot read '" + path + "'";
         return nullptr;
     }
+    const std::string absolute = ToolEnterDemoFolder(path);
+    if (absolute.empty()) {
+        error = "cannot enter the folder of '" + path + "'";
+        return nullptr;
+    }
     auto* demo = new CDemo();
     bool opened = false;
     if (IsScriptFile(path)) {
-        opened = demo->OpenScript(path, width, height, displayAspect);
+        opened = demo->OpenScript(absolute, width, height, displayAspect);
         if (!opened)
             error = "cannot open the script '" + path + "' (no graphics device, or the file does not parse)";
     } else {
-        const std::filesystem::path absolute = std::filesystem::absolute(path, code);
-        std::filesystem::current_path(absolute.parent_path(), code);
-        opened = !code && demo->OpenDemo(false, "", absolute.filename().string(), width, height, nullptr, displayAspect);
+        opened = demo->OpenDemo(false, "", Str::FileNamePart(absolute), width, height, nullptr, displayAspect);
         if (!opened)
             error = "cannot open the package '" + path + "' (not a package, or no graphics device)";
     }

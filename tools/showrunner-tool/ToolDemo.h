@@ -24,9 +24,14 @@ bool ToolParseFloatList(const std::string& text, std::vector<float>& values);
 // "4:3", "16:10" or "16:9" as a ratio; false for anything else.
 bool ToolParseAspect(const std::string& text, float* ratio);
 
-// Opens DEMO: a package is played from its own directory (the current
-// directory changes to it, so its music is found there). Null, with the
-// reason in error, when it cannot be opened.
+// Makes the folder of a demo (a package or a script.xml) the current
+// directory, as the player plays a package from its own: its music, and the
+// files its scripts name by relative paths, are found there whatever the
+// directory the tool was started in. The demo's absolute path; empty when
+// the folder cannot be entered.
+std::string ToolEnterDemoFolder(const std::string& path);
+// Opens DEMO from its own folder (ToolEnterDemoFolder). Null, with the reason
+// in error, when it cannot be opened.
 CDemo* ToolOpenDemo(const std::string& path, uint32_t width, uint32_t height, float displayAspect,
                     std::string& error);
 

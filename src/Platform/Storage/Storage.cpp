@@ -41,7 +41,8 @@ std::string TakeErrorText(GError* error)
     return text;
 }
 
-// Why `name` cannot be a stream name, or null when it can.
+} // namespace
+
 const char* StreamNameProblem(std::string_view name)
 {
     if (name.empty())
@@ -54,8 +55,6 @@ const char* StreamNameProblem(std::string_view name)
         return "the name holds one of / \\ : !";
     return nullptr;
 }
-
-} // namespace
 
 void RouteGLibLog()
 {

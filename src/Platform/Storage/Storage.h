@@ -70,6 +70,11 @@ private:
     std::vector<StreamEntry> m_streams;
 };
 
+// Why `name` cannot be a stream name (empty, longer than
+// kMaxStreamNameUnits, not UTF-8, or holding one of '/', '\', ':', '!'), or
+// null when it can.
+const char* StreamNameProblem(std::string_view name);
+
 // A compound file being written. The file exists from Create on; its
 // streams are written by Commit, which the last Release calls when needed.
 class CWriteStorage : public CRefObject {
