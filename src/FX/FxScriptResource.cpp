@@ -8,6 +8,7 @@
 #include "Demo/EffectRegistry.h"
 #include "FX/FxScriptEffect.h"
 #include "FX/FxScriptSyntax.h"
+#include "Rtl/Package.h"
 
 namespace {
 
