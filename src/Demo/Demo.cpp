@@ -65,6 +65,7 @@ void CDemo::Clear()
         if (effect)
             effect->Release();
     m_effects.Clear();
+    ++m_timelineRevision;
     m_active.Clear();
     for (IResource* resource : m_resources)
         resource->Release();
@@ -79,7 +80,12 @@ uint32_t CDemo::AddEffect(IEffect* effect)
     const uint32_t id = effect->GetId();
     if (m_effects.Count() < static_cast<size_t>(id) + 1)
         m_effects.Resize(static_cast<size_t>(id) + 1, nullptr);
+    if (auto* replaced = dynamic_cast<CDemoEffect*>(m_effects[id]); replaced && replaced != effect)
+        replaced->AttachTimeline(nullptr);
     m_effects[id] = effect;
+    if (auto* base = dynamic_cast<CDemoEffect*>(effect))
+        base->AttachTimeline(&m_timelineRevision);
+    ++m_timelineRevision;
     return id;
 }
 
@@ -102,8 +108,12 @@ const char* CDemo::GetEffectClass(uint32_t index, int32_t* kind)
 uint32_t CDemo::RemoveEffect(IEffect* effect)
 {
     const uint32_t id = effect->GetId();
-    if (id < m_effects.Count() && m_effects[id] == effect)
+    if (id < m_effects.Count() && m_effects[id] == effect) {
         m_effects[id] = nullptr;
+        if (auto* base = dynamic_cast<CDemoEffect*>(effect))
+            base->AttachTimeline(nullptr);
+    }
+    ++m_timelineRevision;
     for (IEffect*& active : m_active)
         if (active == effect)
             active = nullptr;
@@ -176,6 +186,7 @@ void CDemo::ReloadResources()
         for (uint32_t slot = 0; slot < effect->GetResourceSlotCount(); ++slot)
             effect->SetResource(slot, effect->GetResource(slot));
     }
+    PrepareForPlayback();
     ReplayCommands();
 }
 

@@ -21,6 +21,7 @@
 #include "Demo/IDemo.h"
 #include "Demo/Music.h"
 #include "Demo/Resource.h"
+#include "Demo/TimelineIndex.h"
 #include "Rtl/Array.h"
 
 namespace Gr {
@@ -104,6 +105,10 @@ public:
     void Clear();
     // Draws "Loading..." and the progress bar (p from 0 to 1) and presents.
     void DrawLoadingScreen(float progress);
+    // The last step of loading: what the first frames would otherwise build
+    // (the post surfaces at the output size, every material's programs,
+    // compiled for drawing) is built now, behind the loading screen.
+    void PrepareForPlayback();
     // Commands fire again from the start on the next frame.
     void ReplayCommands() { m_lastTime = kReplayAll; }
     static void ReplayCommandsOfCurrent();
@@ -143,6 +148,9 @@ private:
     TArray<IEffect*> m_effects{64};
     float m_lastTime = -1.0f;
     TArray<IEffect*> m_active{64};
+    uint64_t m_timelineRevision = 0;      // raised by every change of the timeline
+    uint64_t m_indexedRevision = ~0ull;   // the revision m_timelineIndex was built from
+    CTimelineIndex m_timelineIndex;
     FrameInfo m_frame;
     TArray<IResource*> m_resources{64};
     float m_displayAspectRatio = 4.0f / 3.0f;

@@ -28,6 +28,7 @@ void CDemoEffect::AddCommands(const std::vector<std::pair<float, std::string>>& 
         m_commands.Add({time, text});
     std::stable_sort(m_commands.begin(), m_commands.end(),
                      [](const SCommand& a, const SCommand& b) { return a.time < b.time; });
+    TimelineChanged();
     // A new command may lie behind the clock: replay from the start next frame.
     CDemo::ReplayCommandsOfCurrent();
 }
@@ -48,6 +49,7 @@ void CDemoEffect::RemoveCommand(float time)
     for (size_t i = 0; i < m_commands.Count(); ++i) {
         if (std::fabs(m_commands[i].time - time) < kCommandTimeTolerance) {
             m_commands.RemoveAt(i);
+            TimelineChanged();
             return;
         }
     }

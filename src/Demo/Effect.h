@@ -87,12 +87,28 @@ public:
     int32_t GetFirstExtraParam() const override { return m_firstExtraParam; }
     void Release() override { delete this; }
     void RemoveCommand(float time) override;
-    void SetId(uint32_t id) override { m_id = id; }
-    void SetLayer(uint32_t layer) override { m_layer = layer; }
-    void SetLength(float length) override { m_length = length; }
+    void SetId(uint32_t id) override
+    {
+        m_id = id;
+        TimelineChanged();
+    }
+    void SetLayer(uint32_t layer) override
+    {
+        m_layer = layer;
+        TimelineChanged();
+    }
+    void SetLength(float length) override
+    {
+        m_length = length;
+        TimelineChanged();
+    }
     void SetName(std::string_view name) override { m_name = name; }
     void SetResource(uint32_t slot, IResource* resource) override;
-    void SetStart(float start) override { m_start = start; }
+    void SetStart(float start) override
+    {
+        m_start = start;
+        TimelineChanged();
+    }
     void ExecuteCommand(std::string_view) override {}
     void Render(const FrameInfo&) override {}
 
@@ -106,6 +122,9 @@ public:
     void SetClassName(std::string_view name) { m_className = name; }
     // The first parameter named exactly `name`, or null.
     CParam* FindParam(std::string_view name) const;
+    // The demo's timeline revision, raised whenever this effect's start,
+    // length, layer, id or commands change (null: not in a demo).
+    void AttachTimeline(uint64_t* revision) { m_timelineRevision = revision; }
 
 private:
     struct SCommand {
@@ -114,6 +133,11 @@ private:
     };
     // Sorts the parameters from the first extra one on by name (UTF-16 order).
     void SortExtraParams();
+    void TimelineChanged()
+    {
+        if (m_timelineRevision)
+            ++*m_timelineRevision;
+    }
 
     TArray<SCommand> m_commands{16};
     uint32_t m_id = 0;
@@ -127,4 +151,5 @@ private:
     TArray<IResource*> m_bound{64};
     float m_start = 0.0f;
     std::string m_className;
+    uint64_t* m_timelineRevision = nullptr;
 };

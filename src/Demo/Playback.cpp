@@ -88,9 +88,21 @@ void CDemo::CommandPass(float step)
         m_music.AdvanceStoredTime(step);  // moves by speed x step
     m_music.MarkSpectrumStale();
     const float now = GetTime();
+    const float from = now >= m_lastTime ? m_lastTime : 0.0f;
+    // Most frames fire nothing: then the index answers which effect each layer
+    // shows without walking the timeline. A frame that may fire walks it as
+    // below, since commands can change the timeline while they run.
+    if (m_indexedRevision != m_timelineRevision) {
+        m_timelineIndex.Build(m_effects);
+        m_indexedRevision = m_timelineRevision;
+    }
+    if (m_timelineIndex.Usable() && !m_timelineIndex.AnyCommandDue(from, now)) {
+        m_timelineIndex.FillActive(now, m_active);
+        m_lastTime = now;
+        return;
+    }
     for (IEffect*& active : m_active)
         active = nullptr;
-    const float from = now >= m_lastTime ? m_lastTime : 0.0f;
     for (IEffect* effect : m_effects) {
         if (!effect)
             continue;

@@ -123,6 +123,7 @@ public:
         if (IXmlNode* sets = modifiers ? modifiers->FindChild("commandSets") : nullptr)
             for (int i = 0; i < sets->GetChildCount(); ++i)
                 ReadCommandSet(*sets->GetChild(i));
+        m_demo.PrepareForPlayback();
     }
 
 private:

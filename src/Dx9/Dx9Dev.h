@@ -29,6 +29,7 @@ union SDL_Event;
 
 namespace Dx9 {
 
+class CDxMaterial;
 class CDxTexture;
 
 // Results of EndFrame (negative is failure).
@@ -95,6 +96,10 @@ public:
     float DrawText(float x, float y, uint32_t argb, const char* format, ...) override;
     int DrawQuad(Gr::IMaterial* material, Gr::ICamera* camera) override;
     void ShowStatistics(bool show) override { m_showStatistics = show; }
+    bool IsShowingStatistics() const { return m_showStatistics; }
+    // A second overlay line under the statistics (the author's player puts the
+    // demo time there); empty for none.
+    void SetStatisticsNote(std::string note) { m_statisticsNote = std::move(note); }
     void SetParentWindow(SDL_Window* parent) override;
     void SetRenderTargets(uint32_t count, Gr::ITexture* const* textures, Gr::ITexture* depth) override;
     void SetScissorArea(const Gr::SRectF& area) override;
@@ -113,6 +118,13 @@ public:
     CDxVertexFormatTable& VertexFormats() { return m_vertexFormats; }
     void AddResetListener(IResetListener* listener);
     void RemoveResetListener(IResetListener* listener);
+    // The materials made by this device (they add and remove themselves).
+    void AddMaterial(CDxMaterial* material) { m_materials.push_back(material); }
+    void RemoveMaterial(CDxMaterial* material) { std::erase(m_materials, material); }
+    // Prepares every material not yet prepared for drawing (CDxMaterial::
+    // PrepareForDrawing), calling progress (done, total) after each; for the
+    // end of loading. Returns how many were prepared now.
+    size_t PrepareMaterials(const std::function<void(size_t done, size_t total)>& progress = {});
     uint32_t GetColorTargetCount() const { return m_colorTargetCount; }
     const std::vector<SFrameRecord>& FrameRecords() const { return m_records; }
     double GetSmoothedFrameTime() const { return m_smoothedFrameTime; }
@@ -159,6 +171,7 @@ private:
     uint32_t m_colorTargetCount = 0;
     std::unique_ptr<Gpu::CFont> m_font;
     bool m_showStatistics = true;
+    std::string m_statisticsNote;
     std::unique_ptr<Gpu::CBuffer> m_dynamicVertices;
     std::unique_ptr<Gpu::CBuffer> m_dynamicIndices;
     std::unique_ptr<Gpu::CBuffer> m_dynamicInstances;
@@ -167,6 +180,7 @@ private:
     size_t m_instanceOffset = 0;
     CDxVertexFormatTable m_vertexFormats;
     std::vector<IResetListener*> m_resetListeners;
+    std::vector<CDxMaterial*> m_materials;
     SRect m_desktop;       // desktop display mode (size) and its refresh rate in x
     int m_desktopRefresh = 0;
     SRect m_workArea;

@@ -87,6 +87,13 @@ void CDxDevice::DrawStatistics()
     m_font->Draw(m_statisticsText, rect, Gpu::EAlign::Right, 0xFF000000);
     m_font->Draw(m_statisticsText, {rect.left - 1, rect.top - 1, rect.right - 1, rect.bottom - 1}, Gpu::EAlign::Right,
                  0xFFFFFFFF);
+    if (m_statisticsNote.empty())
+        return;
+    constexpr int kLineHeight = 14;
+    const Gpu::SRect below = {rect.left, rect.top + kLineHeight, rect.right, rect.bottom};
+    m_font->Draw(m_statisticsNote, below, Gpu::EAlign::Right, 0xFF000000);
+    m_font->Draw(m_statisticsNote, {below.left - 1, below.top - 1, below.right - 1, below.bottom - 1},
+                 Gpu::EAlign::Right, 0xFFFFFFFF);
 }
 
 float CDxDevice::DrawText(float x, float y, uint32_t argb, const char* format, ...)

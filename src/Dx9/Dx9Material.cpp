@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "Dx9/Dx9SceneDraw.h"
 #include "Dx9/Dx9SharedParams.h"
 #include "Dx9/GrToken.h"
 #include "Log/Log.h"
@@ -69,6 +70,7 @@ CDxMaterial::CDxMaterial(CDxDevice& device, std::unique_ptr<Gpu::CEffect> effect
         return;
     IndexEffect((device.GetCaps() & Gr::GR_CAPS_INSTANCING) != 0);
     m_device.AddResetListener(this);
+    m_device.AddMaterial(this);
 }
 
 CDxMaterial::~CDxMaterial()
@@ -76,8 +78,19 @@ CDxMaterial::~CDxMaterial()
     for (STextureEntry& entry : m_textures)
         if (entry.texture)
             entry.texture->Release();
-    if (m_effect)
+    if (m_effect) {
         m_device.RemoveResetListener(this);
+        m_device.RemoveMaterial(this);
+    }
+}
+
+bool CDxMaterial::PrepareForDrawing()
+{
+    if (m_prepared || !m_effect)
+        return true;
+    m_prepared = true;
+    const CDxVertexFormat* format = m_device.VertexFormats().Find(kQuadVertexFormat);
+    return m_effect->Prepare(format ? &format->Layout() : nullptr);
 }
 
 // ---------------------------------------------------------------- indexing

@@ -61,6 +61,11 @@ public:
     Gpu::FXHANDLE GetWorldHandle() const { return m_world; }
     uint32_t GetConstantCount() const { return static_cast<uint32_t>(m_constants.size()); }
     uint32_t GetConstantToken(uint32_t index) const;
+    // Does now (while loading) what the first draw of each pass would do: links
+    // and compiles every program of the effect for the unit quad's vertex
+    // format. Once per material; false when a program does not link (logged).
+    bool PrepareForDrawing();
+    bool IsPreparedForDrawing() const { return m_prepared; }
     // Sets "Bones" from the skin source's matrices for one part (logs when the
     // material has no "Bones").
     void Skin(Gr::ISkinSource* source, uint32_t partIndex, uint32_t boneCount);
@@ -96,6 +101,7 @@ private:
     uint32_t m_techniqueToken = 0;
     std::vector<SEntry> m_techniques;
     std::vector<STextureEntry> m_textures;
+    bool m_prepared = false;
 };
 
 } // namespace Dx9

@@ -156,6 +156,8 @@ int DrawSceneWith(CDxDevice& device, Gr::ICamera* camera)
     return 0;
 }
 
+const int32_t kQuadVertexFormat[3] = {Gr::GR_VT_FLOAT3, Gr::GR_VU_POSITION, Gr::GR_VT_END};
+
 int DrawQuadWith(CDxDevice& device, Gr::IMaterial* material, Gr::ICamera* camera)
 {
     auto* dxMaterial = static_cast<CDxMaterial*>(material);
@@ -173,10 +175,9 @@ int DrawQuadWith(CDxDevice& device, Gr::IMaterial* material, Gr::ICamera* camera
         effect->SetMatrix(effect->GetParameterByName(Gpu::kNoHandle, "ViewProjection"), &viewProjection);
         effect->SetVector(effect->GetParameterByName(Gpu::kNoHandle, "CameraPosition"), &position);
     }
-    static const int32_t kPositionOnly[] = {Gr::GR_VT_FLOAT3, Gr::GR_VU_POSITION, Gr::GR_VT_END};
     static const float kVertices[] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
     static const uint16_t kIndices[] = {0, 1, 2, 2, 1, 3};
-    CDxVertexFormat* format = device.VertexFormats().Find(kPositionOnly);
+    CDxVertexFormat* format = device.VertexFormats().Find(kQuadVertexFormat);
     Gpu::CDevice* gpu = device.GetGpu();
     uint32_t vertexOffset = 0, indexOffset = 0;
     if (!format || !device.AppendVertices(kVertices, sizeof(kVertices), format->Stride(), &vertexOffset) ||

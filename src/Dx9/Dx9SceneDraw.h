@@ -14,5 +14,7 @@ int DrawSceneWith(CDxDevice& device, Gr::ICamera* camera);
 // Draws the unit quad (0,0)-(1,1) with every pass of the material's current
 // technique; with a camera its matrices and eye are set on the material first.
 int DrawQuadWith(CDxDevice& device, Gr::IMaterial* material, Gr::ICamera* camera);
+// The unit quad's vertex format description (position only).
+extern const int32_t kQuadVertexFormat[3];
 
 } // namespace Dx9

@@ -27,4 +27,10 @@ uint32_t ColorTargetCount(const IDevice& device)
     return backend ? backend->GetColorTargetCount() : 0;
 }
 
+size_t PrepareMaterials(IDevice& device, const std::function<void(size_t done, size_t total)>& progress)
+{
+    auto* backend = dynamic_cast<Dx9::CDxDevice*>(&device);
+    return backend ? backend->PrepareMaterials(progress) : 0;
+}
+
 } // namespace Gr

@@ -7,7 +7,9 @@
 // top right of the current target. Virtual order is the interface's.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -170,5 +172,9 @@ IDevice* CreateDevice();
 IDevice* CurrentDevice();
 // How many colour targets the device draws into (0: the back buffer).
 uint32_t ColorTargetCount(const IDevice& device);
+// Links and compiles, ahead of their first draw, the programs of every
+// material of the device not yet prepared, calling progress (done, total)
+// after each; for the end of loading. Returns how many were prepared.
+size_t PrepareMaterials(IDevice& device, const std::function<void(size_t done, size_t total)>& progress);
 
 } // namespace Gr

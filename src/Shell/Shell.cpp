@@ -142,7 +142,10 @@ void CShell::OnTick(uint32_t elapsedMs)
         if (m_countdown < 0)
             m_demo->SetPaused(false);
     }
-    m_demo->Update(static_cast<float>(elapsedMs) * 0.001f);
+    const bool draw = m_redraw.ShouldDraw(m_demo->IsPaused(), m_demo->GetTime());
+    m_loop.SetPassWait(m_redraw.IdleWaitMs(m_demo->IsPaused()));
+    if (draw)
+        m_demo->Update(static_cast<float>(elapsedMs) * 0.001f);
     if (m_demo->IsFinished())
         m_loop.RequestQuit();
 }
@@ -151,6 +154,7 @@ void CShell::OnKeyDown(uint32_t key)
 {
     if (!m_demo)
         return;
+    m_redraw.Invalidate();
     switch (key) {
     case Os::KEY_ESCAPE: m_loop.RequestQuit(); break;
     case Os::KEY_SPACE: m_demo->SetPaused(!m_demo->IsPaused()); break;

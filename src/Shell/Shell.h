@@ -23,6 +23,7 @@
 #include "Platform/Cpu/CpuTopology.h"
 #include "Platform/Gpu/DisplayModes.h"
 #include "Platform/Os/EventLoop.h"
+#include "Platform/Os/RedrawGate.h"
 #include "Shell/LaunchState.h"
 
 class IDemo;
@@ -81,6 +82,7 @@ public:
     void OnStart() override;
     void OnTick(uint32_t elapsedMs) override;
     void OnKeyDown(uint32_t key) override;
+    void OnWindowEvent() override { m_redraw.Invalidate(); }
     void OnShutdown() override;
 
     IDemo* RunningDemo() const { return m_demo; }
@@ -103,6 +105,7 @@ private:
     IDemo* m_demo = nullptr;
     int32_t m_countdown = kStartCountdownMs;
     int m_exitCode = 0;
+    CRedrawGate m_redraw;  // a paused demo is drawn again only after a change
 };
 
 // The line shown when there is no display to open a window on.

@@ -142,6 +142,35 @@ TEST_F(Playback, AnEffectIsActiveFromItsStartUntilBeforeItsEnd)
         EXPECT_EQ(FrameAt(c.time), c.active ? Log{"0:render"} : Log{}) << c.time;
 }
 
+// Frames that fire nothing pick the layers' effects from an index of the
+// timeline: moving, lengthening, re-layering, adding and removing effects
+// between frames shows at once.
+TEST_F(Playback, ChangesToTheTimelineShowInTheNextFrame)
+{
+    LoadText(*s_demo, R"(<script><config/><timeline>
+        <effect id="0" type="recorder" start="0" length="10"/>
+        <effect id="1" type="recorder" start="20" length="5"/>
+    </timeline></script>)");
+    s_demo->SetPaused(true);
+    EXPECT_EQ(FrameAt(2.0f), Log{"0:render"});
+    s_demo->GetEffect(1)->SetStart(1.0f);
+    EXPECT_EQ(FrameAt(2.0f), Log{"1:render"});
+    s_demo->GetEffect(1)->SetLayer(1);
+    EXPECT_EQ(FrameAt(2.0f), (Log{"0:render", "1:render"}));
+    s_demo->GetEffect(0)->SetLength(1.5f);
+    EXPECT_EQ(FrameAt(2.0f), Log{"1:render"});
+    IEffect* added = s_demo->CreateEffect("recorder");
+    added->SetId(5);
+    added->SetStart(1.5f);
+    added->SetLength(1.0f);
+    added->SetLayer(1);
+    s_demo->AddEffect(added);
+    EXPECT_EQ(FrameAt(2.0f), Log{"5:render"});
+    s_demo->RemoveEffect(added);
+    added->Release();
+    EXPECT_EQ(FrameAt(2.0f), Log{"1:render"});
+}
+
 TEST_F(Playback, CommandsFireOnceAsTheClockPassesThemAndAgainAfterGoingBack)
 {
     LoadText(*s_demo, R"(<script><config/><timeline>

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "Demo/Demo.h"
+#include "Dx9/Dx9Dev.h"
 #include "Dx9/GrDevice.h"
 #include "Panel/Panel.h"
 #include "Panel/PanelInput.h"
@@ -149,6 +150,38 @@ TEST_F(StartUp, TheDemoStartsPausedAndTheCountdownOnlyEverUnpauses)
     EXPECT_TRUE(loop.QuitRequested());
     shell->OnShutdown();
     EXPECT_EQ(shell->RunningDemo(), nullptr);
+}
+
+// A paused demo is drawn once and then only after a change (a key, a window
+// event); playing, every tick draws. Frames are counted where they are presented.
+TEST_F(StartUp, APausedDemoIsDrawnAgainOnlyAfterAChange)
+{
+    ASSERT_EQ(AudioFixtures::Generate("music.ogg", AudioFixtures::kTone, 44100, 2, 8.0, AudioFixtures::OggCodec()), "");
+    WritePackage("demo.dat",
+                 "<script><config name='Tone'/><resources><resource type='mp3' file='music.ogg'/></resources>"
+                 "<timeline><effect id='0' type='colorClear' start='0' length='100'/></timeline></script>",
+                 "");
+    Os::CEventLoop loop;
+    auto shell = MakeShell(loop, ClickWindowedAndStart);
+    shell->OnStart();
+    ASSERT_NE(shell->RunningDemo(), nullptr);
+    ASSERT_TRUE(shell->RunningDemo()->IsPaused());  // the start countdown runs
+    const auto ticks = [&](int count) {
+        const uint32_t before = Dx9::g_statFrames;
+        for (int i = 0; i < count; ++i)
+            shell->OnTick(10);
+        return Dx9::g_statFrames - before;
+    };
+    EXPECT_EQ(ticks(20), 1u);  // the paused picture once
+    shell->OnKeyDown(Os::KEY_RIGHT);
+    EXPECT_EQ(ticks(20), 1u);  // the seek shows
+    shell->OnWindowEvent();
+    EXPECT_EQ(ticks(20), 1u);  // an exposed or resized window is drawn again
+    shell->OnKeyDown(Os::KEY_SPACE);
+    EXPECT_EQ(ticks(20), 20u);  // playing: every tick
+    shell->OnKeyDown(Os::KEY_SPACE);
+    EXPECT_EQ(ticks(20), 1u);
+    shell->OnShutdown();
 }
 
 TEST_F(StartUp, ADemoWithoutMusicFinishesAtOnceAndTheProgramEnds)

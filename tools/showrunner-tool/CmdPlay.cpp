@@ -15,6 +15,7 @@
 
 #include "Commands.h"
 #include "Demo/Demo.h"
+#include "Platform/Os/RedrawGate.h"
 #include "Dx9/Dx9Dev.h"
 #include "FX/FxScriptSyntax.h"
 #include "FileWatch.h"
@@ -29,6 +30,7 @@ namespace {
 
 const char kUsage[] =
     "usage: showrunner-tool play DEMO [--size WxH] [--start S] [--loop A,B] [--speed X] [--watch]\n"
+    "                               [--paused] [--stats]\n"
     "\n"
     "Plays DEMO (a package, its music beside it, or a loose script.xml) in a\n"
     "window, without the launch dialog, and keeps running after the end.\n"
@@ -43,8 +45,14 @@ const char kUsage[] =
     "                 kept; a script.xml that does not parse or a Python file that\n"
     "                 does not compile leaves the running demo as it is (the error\n"
     "                 is logged with its file and line)\n"
+    "  --paused       start paused\n"
+    "  --stats        show the statistics overlay: frames per second, draw calls\n"
+    "                 and triangles of the last frame, and the demo time\n"
     "Keys: Escape quits, Space pauses, Left and Right seek one second, Home goes\n"
-    "to the start (or A), [ and ] halve and double the speed, F5 reloads.\n"
+    "to the start (or A), [ and ] halve and double the speed, F5 reloads, F3\n"
+    "shows or hides the statistics. While paused the frame is drawn again only\n"
+    "when something changes (a key, the window, a reload).\n"
+    "When the demo has loaded, 'play: playing' is written to the error output.\n"
     "For tests: --frames N --out DIR writes each of the first N frames to\n"
     "DIR/frame_000000.png ... and then quits.\n";
 
@@ -52,7 +60,7 @@ struct SOptions {
     std::string demo, out;
     uint32_t width = 1024, height = 768;
     float start = 0.0f, loopA = 0.0f, loopB = 0.0f, speed = 1.0f;
-    bool loop = false, watch = false;
+    bool loop = false, watch = false, paused = false, stats = false;
     uint32_t frames = 0;  // 0: until quit
 };
 
@@ -72,6 +80,10 @@ std::string ParseArgs(const ToolArgs& args, SOptions& o)
         float number = 0.0f;
         if (arg == "--watch") {
             o.watch = true;
+        } else if (arg == "--paused") {
+            o.paused = true;
+        } else if (arg == "--stats") {
+            o.stats = true;
         } else if (arg.size() > 1 && arg[0] == '-' && !hasValue) {
             return arg + " needs a value";
         } else if (arg == "--size") {
@@ -133,11 +145,13 @@ public:
     {
         m_demo.SetSpeed(m_options.speed);
         m_demo.Seek(m_options.start);
-        m_demo.SetPaused(false);
+        m_demo.SetPaused(m_options.paused);
+        ShowStatistics(m_options.stats);
         if (m_options.watch)
             Watch();
+        std::fputs("play: playing\n", stderr);
         auto last = std::chrono::steady_clock::now();
-        for (uint32_t frame = 0; !m_quit; ++frame) {
+        for (uint32_t frame = 0; !m_quit;) {
             HandleEvents();
             if (m_options.watch)
                 FollowFiles();
@@ -146,11 +160,18 @@ public:
             last = now;
             if (m_options.loop && m_demo.GetTime() >= m_options.loopB)
                 m_demo.Seek(m_options.loopA);
+            if (!m_redraw.ShouldDraw(m_demo.IsPaused(), m_demo.GetTime())) {
+                SDL_WaitEventTimeout(nullptr, static_cast<int>(m_redraw.IdleWaitMs(true)));
+                continue;
+            }
+            if (m_stats)
+                m_stats->SetStatisticsNote(StatisticsNote());
             m_demo.Update(tick);
             if (m_options.frames && !WriteFrame(frame))
                 return 1;
             if (m_options.frames && frame + 1 >= m_options.frames)
                 break;
+            ++frame;
         }
         return 0;
     }
@@ -164,11 +185,32 @@ private:
                 m_quit = true;
             else if (event.type == SDL_KEYDOWN)
                 OnKey(event.key.keysym.sym);
+            else if (event.type == SDL_WINDOWEVENT)
+                m_redraw.Invalidate();
         }
+    }
+
+    void ShowStatistics(bool show)
+    {
+        Dx9::CDxDevice* device = Dx9::CDxDevice::Instance();
+        if (!device)
+            return;
+        device->ShowStatistics(show);
+        device->SetStatisticsNote({});
+        m_stats = show ? device : nullptr;
+    }
+
+    std::string StatisticsNote() const
+    {
+        char text[64];
+        std::snprintf(text, sizeof text, "Time: %.2f s%s", static_cast<double>(m_demo.GetTime()),
+                      m_demo.IsPaused() ? " (paused)" : "");
+        return text;
     }
 
     void OnKey(SDL_Keycode key)
     {
+        m_redraw.Invalidate();
         switch (key) {
         case SDLK_ESCAPE: m_quit = true; break;
         case SDLK_SPACE: m_demo.SetPaused(!m_demo.IsPaused()); break;
@@ -178,6 +220,7 @@ private:
         case SDLK_LEFTBRACKET: m_demo.SetSpeed(m_demo.GetSpeed() * 0.5f); break;
         case SDLK_RIGHTBRACKET: m_demo.SetSpeed(m_demo.GetSpeed() * 2.0f); break;
         case SDLK_F5: Reload(); break;
+        case SDLK_F3: ShowStatistics(m_stats == nullptr); break;
         default: break;
         }
     }
@@ -234,6 +277,7 @@ private:
     void Reload(const std::set<std::string>* changed = nullptr)
     {
         m_watch.Discard();  // what changed up to now is read anew here
+        m_redraw.Invalidate();
         XmlNodePtr root = ReadScript();
         const std::string broken = root ? BrokenScript(changed) : std::string();
         if (!broken.empty())
@@ -291,6 +335,8 @@ private:
     size_t m_watchedReads = 0;
     bool m_quit = false;
     CFileWatch m_watch;
+    CRedrawGate m_redraw;                 // a paused demo is drawn again only after a change
+    Dx9::CDxDevice* m_stats = nullptr;    // the device while its overlay is on
 };
 
 } // namespace

@@ -29,6 +29,7 @@ CBuffer::CBuffer(CDevice& device, EBufferKind kind, size_t bytes, bool dynamic)
     if (!dynamic)
         m_shadow.assign(bytes, 0);
     glGenBuffers(1, &m_buffer);
+    device.CountObjectCreation();
     glBindBuffer(GL_COPY_WRITE_BUFFER, m_buffer);
     glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(bytes), dynamic ? nullptr : m_shadow.data(),
                  dynamic ? GL_STREAM_DRAW : GL_STATIC_DRAW);

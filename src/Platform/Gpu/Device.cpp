@@ -57,6 +57,7 @@ bool CDevice::Init(SDL_Window* window, int width, int height, bool vsync, std::s
     glBindVertexArray(m_vertexArray);
     glGenFramebuffers(1, &m_targetFramebuffer);
     glGenFramebuffers(1, &m_scratchFramebuffer);
+    CountObjectCreation(3);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     ApplyRenderState(m_renderState, true);
@@ -91,6 +92,7 @@ CDevice::~CDevice()
     if (!m_context)
         return;
     SDL_GL_MakeCurrent(m_window, m_context);
+    DestroyWarmTarget();
     DestroyBackBuffer();
     for (const SCachedSampler& cached : m_samplerCache)
         glDeleteSamplers(1, &cached.sampler);
@@ -154,6 +156,7 @@ bool CDevice::CreateBackBuffer(std::string* error)
     glBindRenderbuffer(GL_RENDERBUFFER, m_backDepth);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, m_backWidth, m_backHeight);
     glGenFramebuffers(1, &m_backFramebuffer);
+    CountObjectCreation(3);
     glBindFramebuffer(GL_FRAMEBUFFER, m_backFramebuffer);
     m_boundFramebuffer = m_backFramebuffer;
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_backColor);

@@ -56,6 +56,15 @@ struct SRect {
 enum EClearFlags : uint32_t { CLEAR_COLOR = 1, CLEAR_DEPTH = 2, CLEAR_STENCIL = 4 };
 enum class EPrimitive : uint8_t { PointList = 1, LineList, LineStrip, TriangleList, TriangleStrip };
 
+// What the device has built and created since it was made. Once a demo has
+// loaded, the frame path should add nothing here (builds and creations stall
+// a frame: llvmpipe compiles at link and at the first draw).
+struct SDeviceCounters {
+    uint64_t programBuilds = 0;    // programs compiled and linked (each attempt)
+    uint64_t objectCreations = 0;  // GL objects: programs, shaders, buffers, textures,
+                                   // renderbuffers, framebuffers, samplers, vertex arrays
+};
+
 constexpr int kMaxColorTargets = 4;
 constexpr int kMaxClipPlanes = 6;
 constexpr int kMaxTextureUnits = 16;
@@ -120,6 +129,14 @@ public:
     void DrawIndexed(EPrimitive primitive, unsigned startIndex, unsigned primitiveCount,
                      unsigned instances = 1);
 
+    // Has the driver turn the program into machine code now, as its first draw
+    // would (llvmpipe compiles at the first draw for each state it meets): one
+    // draw that covers no pixel, into a target of the layer's own, with the
+    // pass state and, when given, the vertex layout the program will be fed
+    // with; 2D samplers see a small texture. Every binding of the device is as
+    // it was afterwards. For loading, so that first frames do not stall.
+    void WarmProgram(CProgram& program, const SRenderState& state, const CVertexLayout* layout = nullptr);
+
     // Copies the back buffer into level 0 of a 2D colour texture, stretched
     // without filtering when the sizes differ.
     bool CopyBackBuffer(CTexture& target);
@@ -149,7 +166,11 @@ public:
         return read;
     }
 
+    const SDeviceCounters& Counters() const { return m_counters; }
+
     // Used by the layer's own objects.
+    void CountProgramBuild() { ++m_counters.programBuilds; }
+    void CountObjectCreation(unsigned count = 1) { m_counters.objectCreations += count; }
     void RebindProgram();
     void ForgetTexture(const CTexture* texture);
     void ForgetBuffer(const CBuffer* buffer);
@@ -178,6 +199,8 @@ private:
     void NoteClear(uint32_t flags, const SRect& area);
     void CheckEarlierFrameReads();
     unsigned SamplerObject(const SSamplerState& state);
+    bool CreateWarmTarget();
+    void DestroyWarmTarget();
 
     struct SStream {
         const CBuffer* buffer = nullptr;
@@ -193,6 +216,7 @@ private:
     SDL_Window* m_window = nullptr;
     SDL_GLContext m_context = nullptr;
     SCaps m_caps;
+    SDeviceCounters m_counters;
     unsigned m_vertexArray = 0;
 
     int m_backWidth = 1;
@@ -228,6 +252,14 @@ private:
     SStream m_appliedStreams[kMaxStreams];
     unsigned m_baseVertex = 0;
     uint32_t m_enabledAttributes = 0;
+
+    // WarmProgram's own target, vertex input and sampled texture (made on first use).
+    unsigned m_warmFramebuffer = 0;
+    unsigned m_warmColor = 0;        // renderbuffer
+    unsigned m_warmDepth = 0;        // renderbuffer
+    unsigned m_warmVertexArray = 0;
+    unsigned m_warmVertices = 0;     // buffer of zeros
+    std::unique_ptr<CTexture> m_warmTexture;
 
     float m_clipPlanes[kMaxClipPlanes][4] = {};
     int m_clipPlaneCount = 0;

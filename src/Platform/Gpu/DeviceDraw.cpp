@@ -204,6 +204,7 @@ unsigned CDevice::SamplerObject(const SSamplerState& state)
             return cached.sampler;
     GLuint sampler = 0;
     glGenSamplers(1, &sampler);
+    CountObjectCreation();
     glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, static_cast<GLint>(GlAddress(state.addressU)));
     glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, static_cast<GLint>(GlAddress(state.addressV)));
     glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, static_cast<GLint>(GlAddress(state.addressW)));

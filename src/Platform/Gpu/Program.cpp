@@ -94,9 +94,10 @@ std::string ProgramLog(GLuint program)
     return text;
 }
 
-GLuint CompileShader(GLenum stage, const std::string& source, std::string* errors)
+GLuint CompileShader(CDevice& device, GLenum stage, const std::string& source, std::string* errors)
 {
     const GLuint shader = glCreateShader(stage);
+    device.CountObjectCreation();
     const char* text = source.c_str();
     glShaderSource(shader, 1, &text, nullptr);
     glCompileShader(shader);
@@ -252,6 +253,7 @@ std::unique_ptr<CProgram> CProgram::Build(CDevice& device, const SProgramSource&
 {
     std::unique_ptr<CProgram> program(new CProgram());
     program->m_device = &device;
+    device.CountProgramBuild();
     SProgramSource linked = source;
     linked.fragment = fragment;
     if (!program->Link(linked, !device.Caps().clipControl, errors))
@@ -281,14 +283,15 @@ bool CProgram::Link(const SProgramSource& source, bool emulateDepthRange, std::s
             *errors += "vertex program: no main function";
         return false;
     }
-    const GLuint vertex = CompileShader(GL_VERTEX_SHADER, vertexText, errors);
-    const GLuint fragment = vertex ? CompileShader(GL_FRAGMENT_SHADER, source.fragment, errors) : 0;
+    const GLuint vertex = CompileShader(*m_device, GL_VERTEX_SHADER, vertexText, errors);
+    const GLuint fragment = vertex ? CompileShader(*m_device, GL_FRAGMENT_SHADER, source.fragment, errors) : 0;
     if (!fragment) {
         if (vertex)
             glDeleteShader(vertex);
         return false;
     }
     m_program = glCreateProgram();
+    m_device->CountObjectCreation();
     glAttachShader(m_program, vertex);
     glAttachShader(m_program, fragment);
     for (const SAttributeBinding& binding : source.attributes) {
@@ -353,6 +356,7 @@ void CProgram::ReflectBlock(const std::string& blockName)
     glGetActiveUniformBlockiv(m_program, blockIndex, GL_UNIFORM_BLOCK_DATA_SIZE, &blockSize);
     m_block.assign(static_cast<size_t>(blockSize), 0);
     glGenBuffers(1, &m_blockBuffer);
+    m_device->CountObjectCreation();
     glBindBuffer(GL_UNIFORM_BUFFER, m_blockBuffer);
     glBufferData(GL_UNIFORM_BUFFER, blockSize, m_block.data(), GL_DYNAMIC_DRAW);
     m_constants = ReflectMembers(blockIndex, blockName);
@@ -379,6 +383,7 @@ bool CProgram::SplitFragmentBlock(const std::string& fragmentSource)
     }
     glUniformBlockBinding(m_program, blockIndex, 1);
     glGenBuffers(1, &m_fragmentBlockBuffer);
+    m_device->CountObjectCreation();
     glBindBuffer(GL_UNIFORM_BUFFER, m_fragmentBlockBuffer);
     glBufferData(GL_UNIFORM_BUFFER, blockSize, m_block.data(), GL_DYNAMIC_DRAW);
     const auto names = NamesOutsideBlock(fragmentSource);

@@ -102,6 +102,7 @@ bool CTexture::Allocate(std::string* error)
         return Fail(error, "size " + std::to_string(m_width) + " x " + std::to_string(m_height) + " is out of range");
     if (m_kind == ETextureKind::Depth) {
         glGenRenderbuffers(1, &m_texture);
+        m_device.CountObjectCreation();
         glBindRenderbuffer(GL_RENDERBUFFER, m_texture);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, m_width, m_height);
         return glGetError() == GL_NO_ERROR || Fail(error, "the driver refused the depth target");
@@ -117,6 +118,7 @@ bool CTexture::Allocate(std::string* error)
         return Fail(error, "the driver has no S3TC compression");
     glActiveTexture(kWorkUnit);
     glGenTextures(1, &m_texture);
+    m_device.CountObjectCreation();
     const GLenum target = Target();
     glBindTexture(target, m_texture);
     glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, m_levels - 1);

@@ -51,6 +51,8 @@ void CEventLoop::PumpEvents()
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE)
                 RequestQuit();
+            else
+                m_handler->OnWindowEvent();
             break;
         case SDL_KEYDOWN:
             m_handler->OnKeyDown(KeyFromScancode(event.key.keysym.scancode));

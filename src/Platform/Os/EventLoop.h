@@ -1,8 +1,8 @@
 // The runtime's main event context, built on SDL2.
 //
 // Order of events: Run() raises OnStart once, then in the same pass the first
-// OnTick; every later pass pumps SDL's queue (OnKeyDown for keys, a quit
-// request when a window is closed) and raises OnTick with the milliseconds
+// OnTick; every later pass pumps SDL's queue (OnKeyDown for keys, OnWindowEvent
+// for other window events, a quit request when a window is closed) and raises OnTick with the milliseconds
 // since the previous pass, clamped to 0..600000. After a quit request the
 // current pass finishes, OnShutdown is raised once and Run() returns.
 // RequestQuit may be called any number of times from any handler.
@@ -33,6 +33,8 @@ public:
     virtual void OnStart() {}
     virtual void OnTick(uint32_t elapsedMs) { (void)elapsedMs; }
     virtual void OnKeyDown(uint32_t key) { (void)key; }
+    // A window of the process was shown, exposed, resized, moved or changed focus.
+    virtual void OnWindowEvent() {}
     virtual void OnShutdown() {}
 };
 

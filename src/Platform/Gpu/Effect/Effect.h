@@ -15,7 +15,8 @@
 //               after changing values inside a pass -> EndPass ... -> End.
 // A pass applies its render states on top of the state in force at Begin (the
 // caller passes it, since it is the one that set it); End restores that state.
-// Programs are linked on first use of a pass (LinkAll links them all ahead).
+// Programs are linked on first use of a pass (LinkAll links them all ahead,
+// Prepare also has them compiled for drawing).
 // Handles are small integers, 0 meaning none; they stay valid for the effect's life.
 #pragma once
 
@@ -37,6 +38,7 @@ namespace Gpu {
 
 class CDevice;
 class CTexture;
+class CVertexLayout;
 
 using FXHANDLE = uint32_t;
 constexpr FXHANDLE kNoHandle = 0;
@@ -67,6 +69,11 @@ public:
     const std::string& FileName() const { return m_fileName; }
     // Links the programs of every pass and shader variant; false with the first error.
     bool LinkAll(std::string* errors = nullptr);
+    // What a first draw of every pass would do, done now (while loading): links
+    // every program, makes the sampler objects of its samplers and has the
+    // device compile it for the pass's states and the given vertex layout
+    // (CDevice::WarmProgram). False with the first link error.
+    bool Prepare(const CVertexLayout* layout = nullptr, std::string* errors = nullptr);
 
     // --- lookup ---
     unsigned ParameterCount() const { return static_cast<unsigned>(m_compiled.model.parameters.size()); }

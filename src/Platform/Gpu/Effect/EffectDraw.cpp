@@ -171,6 +171,39 @@ bool CEffect::LinkAll(std::string* errors)
     return true;
 }
 
+bool CEffect::Prepare(const CVertexLayout* layout, std::string* errors)
+{
+    if (!m_device || m_begun)
+        return false;
+    const SPassState saved = m_state;
+    bool ok = true;
+    for (const FxTechnique& technique : m_compiled.model.techniques)
+        for (const FxPass& pass : technique.passes) {
+            const std::string where = m_fileName + ": pass " + pass.name + " of technique " + technique.name;
+            m_state = SPassState{};
+            for (const FxStateAssign& state : pass.states)
+                ApplyState(state);
+            for (const auto& [v, p] : ProgramsOf(pass)) {
+                SLinked* linked = Program(v, p, where);
+                if (!linked) {
+                    if (ok && errors)
+                        *errors = m_reported.empty() ? where : m_reported.back();
+                    ok = false;
+                    continue;
+                }
+                for (const SSampler& sampler : linked->program->Samplers()) {
+                    const int index = GlslParameter(sampler.name);
+                    if (index >= 0)
+                        m_device->SetSamplerState(sampler.unit,
+                                                  SamplerStateOf(m_compiled.model.parameters[static_cast<size_t>(index)]));
+                }
+                m_device->WarmProgram(*linked->program, m_state.render, layout);
+            }
+        }
+    m_state = saved;
+    return ok;
+}
+
 // The (vertex, pixel) entry pairs a pass can use. Shader arrays indexed by
 // expressions of one scalar parameter (the XNA stock effects' ShaderIndex)
 // give the pairs its values select, over the range the arrays' sizes allow;
