@@ -179,7 +179,7 @@ void TitleFrames(benchmark::State& state, bool png)
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     const std::filesystem::path here = std::filesystem::current_path();
-    CDemo* demo = ToolOpenDemo(package.string(), kWidth, kHeight, 4.0f / 3.0f, error);
+    CDemo* demo = ToolOpenDemo(package.string(), kWidth, kHeight, 4.0f / 3.0f, true, error);
     std::filesystem::current_path(here);
     if (!demo) {
         state.SkipWithError(error.c_str());

@@ -48,6 +48,12 @@ public:
     bool OpenScript(std::string_view scriptPath, uint32_t width, uint32_t height, float displayAspect);
     // Only the windowed device and post-processing, for tools that load the script themselves.
     bool OpenDevice(uint32_t width, uint32_t height, float displayAspect);
+    // For tools that write frames, before opening: the back buffer is exactly
+    // the width and height the opening is given, whatever the display. A size
+    // the device cannot make (or memory not hold) fails the opening before
+    // anything is drawn; GetDeviceProblem() then says why.
+    void SetExactBackBuffer(bool exact) { m_exactBackBuffer = exact; }
+    const std::string& GetDeviceProblem() const { return m_deviceProblem; }
 
     // ---- IDemo
     uint32_t AddEffect(IEffect* effect) override;
@@ -157,6 +163,8 @@ private:
     bool m_preview = false;
     std::string m_name;
     SDL_Window* m_parentWindow = nullptr;
+    bool m_exactBackBuffer = false;
+    std::string m_deviceProblem;
     int32_t m_savedX = 0;
     int32_t m_savedY = 0;
     float m_contrast = 1.0f;

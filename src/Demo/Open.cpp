@@ -13,6 +13,11 @@
 namespace {
 const char kNoShaderText[] = "Sorry you need a graphics card capable of 2.0 shaders.";
 const char kNoShaderCaption[] = ":(";
+
+// Memory a frame takes a pixel: the back buffer's colour and depth (8 bytes),
+// the two screen surfaces and the two quarter ones (8.5), and a tool's
+// read-back of the frame with the image it writes from it (8).
+constexpr double kFrameBytesPerPixel = 24.5;
 } // namespace
 
 bool CDemo::CreateDevice(bool fullScreen, std::string_view name, uint32_t width, uint32_t height, SDL_Window* parent)
@@ -22,6 +27,14 @@ bool CDemo::CreateDevice(bool fullScreen, std::string_view name, uint32_t width,
     if (!device)
         return false;
     device->SetTitle(std::string(name));
+    if (m_exactBackBuffer) {
+        device->SetExactBackBuffer(true);
+        m_deviceProblem = device->BackBufferSizeProblem(width, height, kFrameBytesPerPixel);
+        if (!m_deviceProblem.empty()) {
+            ReleaseDevice();
+            return false;
+        }
+    }
     for (int mode : {Gr::GR_MODE_FULLSCREEN, Gr::GR_MODE_WINDOWED}) {
         device->SetModeSetting(mode, Gr::GR_SET_WIDTH, width);
         device->SetModeSetting(mode, Gr::GR_SET_HEIGHT, height);

@@ -7,7 +7,11 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
 
 #include "Dx9/Dx9Camera.h"
 #include "Dx9/Dx9Geometry.h"
@@ -33,6 +37,26 @@ int SDLCALL WatchEvents(void* device, SDL_Event* event)
 int RoundToInt(float value)
 {
     return static_cast<int>(std::lround(value));
+}
+
+// Memory the system can still hand out (MemAvailable), in bytes; 0 when unknown.
+double AvailableMemory()
+{
+    std::ifstream meminfo("/proc/meminfo");
+    std::string name;
+    double kib = 0.0;
+    std::string unit;
+    while (meminfo >> name >> kib >> unit)
+        if (name == "MemAvailable:")
+            return kib * 1024.0;
+    return 0.0;
+}
+
+std::string Gib(double bytes)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f GiB", bytes / (1024.0 * 1024.0 * 1024.0));
+    return text;
 }
 
 } // namespace
@@ -213,6 +237,22 @@ void CDxDevice::RemoveResetListener(IResetListener* listener)
 }
 
 // ---------------------------------------------------------------- targets, viewport, scissor
+
+std::string CDxDevice::BackBufferSizeProblem(uint32_t width, uint32_t height, double bytesPerPixel) const
+{
+    if (!m_gpu)
+        return "there is no graphics device";
+    constexpr uint32_t kLargestInt = 0x7FFFFFFF;
+    std::string problem = m_gpu->TargetSizeProblem(static_cast<int>(std::min(width, kLargestInt)),
+                                                   static_cast<int>(std::min(height, kLargestInt)));
+    if (!problem.empty())
+        return problem;
+    const double needed = double(width) * double(height) * bytesPerPixel, available = AvailableMemory();
+    if (available > 0.0 && needed > available)
+        return "its surfaces need about " + Gib(needed) + " of memory, more than the " + Gib(available) +
+               " available (MemAvailable)";
+    return {};
+}
 
 void CDxDevice::SetRenderTargets(uint32_t count, Gr::ITexture* const* textures, Gr::ITexture* depth)
 {

@@ -131,6 +131,12 @@ public:
     // The overlay text of the last presented frame.
     const std::string& GetStatisticsText() const { return m_statisticsText; }
 
+    void SetExactBackBuffer(bool exact) override { m_exactBackBuffer = exact; }
+    std::string BackBufferSizeProblem(uint32_t width, uint32_t height, double bytesPerPixel) const override;
+    // With an exact back buffer the window only shows it, scaled down to fit,
+    // and resizing the window leaves the back buffer as it is.
+    bool HasExactBackBuffer() const { return m_exactBackBuffer; }
+
     // ---- window handling (called from the SDL event watch, public for tests)
     void HandleWindowEvent(const SDL_Event& event);
     // Alt+Enter or maximise: toggles windowed / full screen with the retry rules.
@@ -149,6 +155,9 @@ private:
     void WriteBackRect(const SRect& rect);
     void SetWindowStyle();
     void MoveWindow(const SRect& rect);
+    // The window's size for a client rectangle: the same, or with an exact
+    // back buffer, scaled down to fit the work area.
+    void ShownSize(const SRect& rect, int* width, int* height) const;
     bool CreateOrResetDevice(const SRect& rect);
     void ReleaseDefaultPool();
     void RestoreDefaultPool();
@@ -168,6 +177,7 @@ private:
     bool m_videoStarted = false;
     bool m_suppressMoveSize = false;
     bool m_toggleRequested = false;
+    bool m_exactBackBuffer = false;
     uint32_t m_colorTargetCount = 0;
     std::unique_ptr<Gpu::CFont> m_font;
     bool m_showStatistics = true;

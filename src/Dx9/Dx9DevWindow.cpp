@@ -69,7 +69,7 @@ void CDxDevice::HandleWindowEvent(const SDL_Event& event)
         }
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
-        if (!m_suppressMoveSize && !minimised && !(flags & SDL_WINDOW_MAXIMIZED)) {
+        if (!m_suppressMoveSize && !minimised && !(flags & SDL_WINDOW_MAXIMIZED) && !m_exactBackBuffer) {
             const bool widthChanged = StoreSetting(m_mode, Gr::GR_SET_WIDTH, static_cast<uint32_t>(event.window.data1));
             const bool heightChanged = StoreSetting(m_mode, Gr::GR_SET_HEIGHT, static_cast<uint32_t>(event.window.data2));
             if (widthChanged || heightChanged)
@@ -155,12 +155,15 @@ CDxDevice::SRect CDxDevice::ComputeClientRect()
             rect.width = value(Gr::GR_SET_WIDTH);
         if (given(Gr::GR_SET_HEIGHT))
             rect.height = value(Gr::GR_SET_HEIGHT);
-        // A display that reports no work area (headless drivers) bounds nothing.
+        // A display that reports no work area (headless drivers) bounds nothing;
+        // an exact back buffer keeps its size (the window is bounded when shown).
         if (!m_parent && m_workArea.width > 0 && m_workArea.height > 0) {
             rect.x = std::max(rect.x, m_workArea.x + m_borders[0]);
             rect.y = std::max(rect.y, m_workArea.y + m_borders[1]);
-            rect.width = std::min(rect.width, m_workArea.width - m_borders[0] - m_borders[2]);
-            rect.height = std::min(rect.height, m_workArea.height - m_borders[1] - m_borders[3]);
+            if (!m_exactBackBuffer) {
+                rect.width = std::min(rect.width, m_workArea.width - m_borders[0] - m_borders[2]);
+                rect.height = std::min(rect.height, m_workArea.height - m_borders[1] - m_borders[3]);
+            }
         }
     }
     WriteBackRect(rect);
@@ -182,12 +185,26 @@ void CDxDevice::SetWindowStyle()
     SDL_SetWindowAlwaysOnTop(m_window, fullScreen && !m_parent ? SDL_TRUE : SDL_FALSE);
 }
 
+void CDxDevice::ShownSize(const SRect& rect, int* width, int* height) const
+{
+    double scale = 1.0;
+    const int roomX = m_workArea.width - m_borders[0] - m_borders[2];
+    const int roomY = m_workArea.height - m_borders[1] - m_borders[3];
+    if (m_exactBackBuffer && m_mode == Gr::GR_MODE_WINDOWED && roomX > 0 && roomY > 0 && rect.width > 0 &&
+        rect.height > 0)
+        scale = std::min({1.0, double(roomX) / rect.width, double(roomY) / rect.height});
+    *width = std::max(static_cast<int>(rect.width * scale), 1);
+    *height = std::max(static_cast<int>(rect.height * scale), 1);
+}
+
 void CDxDevice::MoveWindow(const SRect& rect)
 {
     m_client = rect;
     if (m_mode != Gr::GR_MODE_FULLSCREEN)
         SDL_SetWindowPosition(m_window, rect.x, rect.y);
-    SDL_SetWindowSize(m_window, std::max(rect.width, 1), std::max(rect.height, 1));
+    int width = 1, height = 1;
+    ShownSize(rect, &width, &height);
+    SDL_SetWindowSize(m_window, width, height);
 }
 
 int CDxDevice::ApplySettings()

@@ -118,6 +118,15 @@ public:
     virtual void SetScissorArea(const SRectF& area) = 0;
     virtual void SetTitle(const std::string& title) = 0;
     virtual void SetViewportArea(const SRectF& area) = 0;
+
+    // Beyond the Direct3D 9 device, for tools that write frames: the back
+    // buffer keeps exactly the width and height set for the mode, whatever
+    // the display (set before ApplySettings).
+    virtual void SetExactBackBuffer(bool exact) = 0;
+    // Empty when a back buffer of width x height can be made, with
+    // bytesPerPixel bytes of memory a pixel for it and what is drawn at its
+    // size; else why not, naming the limit, for a message naming the size.
+    virtual std::string BackBufferSizeProblem(uint32_t width, uint32_t height, double bytesPerPixel) const = 0;
 };
 
 // The state shared by every device and the operations that need nothing else.

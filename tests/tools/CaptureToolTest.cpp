@@ -1,10 +1,12 @@
 // showrunner-tool capture, run as a user would on small loose demos and
 // packages: colours of colour-clear effects driven by curves against values
-// worked out by hand from the curve formulas, letterboxing, determinism, and
-// wrong arguments.
+// worked out by hand from the curve formulas, letterboxing, determinism,
+// wrong arguments, exact output sizes, square pixels, supersampling and
+// sizes the device cannot render.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -226,6 +228,16 @@ TEST_F(CaptureTool, WrongArgumentsAndMissingDemos)
         {demo.string(), "--frames", "1"},
         {demo.string(), "--frames", "1", "--size", "0x5", "--out", out.string()},
         {demo.string(), "--frames", "1", "--aspect", "5:4", "--out", out.string()},
+        {demo.string(), "--frames", "1", "--size", "-5x5", "--out", out.string()},
+        {demo.string(), "--frames", "1", "--size", "64x-48", "--out", out.string()},
+        {demo.string(), "--frames", "1", "--size", "0x0", "--out", out.string()},
+        {demo.string(), "--frames", "1", "--size", "wide", "--out", out.string()},
+        {demo.string(), "--frames", "1", "--size", "64x", "--out", out.string()},
+        {demo.string(), "--frames", "1", "--size", "64x48x2", "--out", out.string()},
+        {demo.string(), "--frames", "1", "--size", "64.5x48", "--out", out.string()},
+        {demo.string(), "--frames", "1", "--supersample", "0", "--out", out.string()},
+        {demo.string(), "--frames", "1", "--supersample", "9", "--out", out.string()},
+        {demo.string(), "--frames", "1", "--supersample", "1.5", "--out", out.string()},
     };
     for (const auto& args : usage) {
         const CommandResult result = Capture(args);
@@ -261,6 +273,150 @@ TEST_F(CaptureTool, FrameWritingCommandsRefuseAFolderThatCannotBeMade)
         EXPECT_NE(result.errors.find("showrunner-tool: " + name + ": cannot create the folder '" + out + "'"),
                   std::string::npos)
             << name << ": " << result.errors;
+    }
+}
+
+// ---------------------------------------------------------------- output size, shape, smoothness
+
+// Every command that writes frames makes them exactly the size asked, larger
+// than the (offscreen) display's 1024 x 768 too.
+TEST_F(CaptureTool, FramesHaveExactlyTheSizeAsked)
+{
+    const fs::path demo = WriteDemo(CurveDemo("<curve>" + Keys({{0, 200}}) + "</curve><curve/><curve/>", "16:9"));
+    const fs::path out = m_temp / "sizes";
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        uint32_t width, height;
+    } cases[] = {
+        {"capture 1080p", {"capture", demo.string(), "--frames", "1", "--size", "1920x1080"}, 1920, 1080},
+        {"capture 2160p", {"capture", demo.string(), "--times", "0", "--size", "3840x2160"}, 3840, 2160},
+        {"play", {"play", demo.string(), "--frames", "1", "--size", "1920x1080"}, 1920, 1080},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(out);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--out", out.string()});
+        const CommandResult result = RunTool(args);
+        ASSERT_EQ(result.exitCode, 0) << result.errors;
+        const SFrame frame = ReadFrame(out / FrameName(0));
+        EXPECT_EQ(frame.width, c.width);
+        EXPECT_EQ(frame.height, c.height);
+        // A 16:9 picture fills a 16:9 frame, corner to corner.
+        for (const auto& [x, y] : {std::pair{0u, 0u}, {c.width - 1, c.height - 1}, {c.width / 2, c.height / 2}})
+            EXPECT_EQ(frame.At(x, y), (SRgb{200, 0, 0})) << x << ", " << y;
+    }
+}
+
+// Pixels are square unless --aspect names another screen: a 16:9 demo fills
+// a 1280 x 720 frame; a 4:3 one sits in the middle of 1920 x 1080, 1440
+// pixels wide; for a 4:3 screen the 16:9 demo is letterboxed to 1280 x 540
+// (stretched to that screen, it shows 16:9 again).
+TEST_F(CaptureTool, PicturesKeepTheirShape)
+{
+    const struct {
+        const char* aspect;  // the script's
+        std::vector<std::string> options;
+        uint32_t width, height, pictureWidth, pictureHeight;
+    } cases[] = {
+        {"16:9", {"--size", "1280x720"}, 1280, 720, 1280, 720},
+        {"4:3", {"--size", "1920x1080"}, 1920, 1080, 1440, 1080},
+        {"16:9", {"--size", "1280x720", "--aspect", "4:3"}, 1280, 720, 1280, 540},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.aspect) + " script, " + testing::PrintToString(c.options));
+        const fs::path demo = WriteDemo(CurveDemo("<curve>" + Keys({{0, 200}}) + "</curve><curve/><curve/>", c.aspect));
+        const fs::path out = m_temp / "shape";
+        fs::remove_all(out);
+        std::vector<std::string> args = {demo.string(), "--frames", "1", "--out", out.string()};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const CommandResult result = Capture(args);
+        ASSERT_EQ(result.exitCode, 0) << result.errors;
+        const SFrame frame = ReadFrame(out / FrameName(0));
+        ASSERT_EQ(frame.width, c.width);
+        ASSERT_EQ(frame.height, c.height);
+        const uint32_t left = (c.width - c.pictureWidth) / 2, top = (c.height - c.pictureHeight) / 2;
+        int wrong = 0;
+        for (uint32_t y = 0; y < c.height; ++y)
+            for (uint32_t x = 0; x < c.width; ++x) {
+                const bool inside = x >= left && x < left + c.pictureWidth && y >= top && y < top + c.pictureHeight;
+                wrong += frame.At(x, y) != (inside ? SRgb{200, 0, 0} : SRgb{0, 0, 0});
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// --supersample 2 gives frames of the size asked whose pixels along a hard
+// edge (a turned red square on blue) lie between the two colours; without it
+// every pixel is one or the other.
+TEST_F(CaptureTool, SupersamplingSmoothsEdgesAtTheSameSize)
+{
+    TestSupport::WriteFile(m_temp / "red.fx", "shared float4x4 WorldViewProjection;\n"
+                                              "float4 VS(float3 p : POSITION) : POSITION { return mul(float4(p, 1.0), "
+                                              "WorldViewProjection); }\nfloat4 PS() : COLOR0 { return float4(1, 0, 0, 1); }\n"
+                                              "technique regular { pass P0 { VertexShader = compile vs_2_0 VS(); "
+                                              "PixelShader = compile ps_2_0 PS(); } }\n");
+    TestSupport::WriteFile(m_temp / "effects.py", "import demo, render\nRED = r'" + (m_temp / "red.fx").string() + R"('
+class Square:
+    def create(self):
+        self.red = render.Material(RED)
+    def render(self, time, step):
+        render.clear(render.CLEAR_COLOR_BUFFER, (0.0, 0.0, 1.0, 1.0))
+        render.drawQuad(0.0, 0.0, 0.4, 0.4, self.red, 30.0)
+demo.registerEffect(Square, "square")
+)");
+    const fs::path demo = WriteDemo("<script><config name='s' aspectRatio='4:3'/><resources>"
+                                    "<resource id='0' type='script' file='effects.py'/></resources><timeline>"
+                                    "<effect id='0' type='square' start='0' length='10'/></timeline></script>");
+    int mixed[2] = {0, 0}, between[2] = {0, 0};
+    for (int n : {1, 2}) {
+        const fs::path out = m_temp / ("n" + std::to_string(n));
+        const CommandResult result = Capture({demo.string(), "--times", "1", "--size", "64x48", "--supersample",
+                                              std::to_string(n), "--out", out.string()});
+        ASSERT_EQ(result.exitCode, 0) << result.errors;
+        const SFrame frame = ReadFrame(out / FrameName(0));
+        ASSERT_EQ(frame.width, 64u);
+        ASSERT_EQ(frame.height, 48u);
+        EXPECT_EQ(frame.At(32, 24), (SRgb{255, 0, 0}));
+        EXPECT_EQ(frame.At(1, 1), (SRgb{0, 0, 255}));
+        for (uint32_t y = 0; y < 48; ++y)
+            for (uint32_t x = 0; x < 64; ++x) {
+                const SRgb c = frame.At(x, y);
+                if (c == SRgb{255, 0, 0} || c == SRgb{0, 0, 255})
+                    continue;
+                ++mixed[n - 1];
+                between[n - 1] += c.g == 0 && std::abs(c.r + c.b - 255) <= 1;
+            }
+    }
+    EXPECT_EQ(mixed[0], 0) << "edges without supersampling are hard";
+    EXPECT_GT(mixed[1], 40) << "too few smoothed edge pixels";
+    EXPECT_EQ(between[1], mixed[1]) << "smoothed pixels that are not between red and blue";
+}
+
+// A well-formed size the graphics device cannot render is refused before
+// any frame is written, with the limit named in one line.
+TEST_F(CaptureTool, SizesBeyondTheDeviceAreRefused)
+{
+    const fs::path demo = WriteDemo(CurveDemo("<curve/><curve/><curve/>"));
+    const fs::path out = m_temp / "refused";
+    const struct {
+        std::vector<std::string> options;
+        const char* size;  // what the message names
+    } cases[] = {
+        {{"--size", "100000x100000"}, "100000x100000"},
+        {{"--size", "8192x8192", "--supersample", "4"}, "32768x32768"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        std::vector<std::string> args = {demo.string(), "--frames", "2", "--out", out.string()};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const CommandResult result = Capture(args);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(std::regex_search(result.errors, std::regex(std::string("^showrunner-tool: capture: cannot render at ") +
+                                                                c.size + ": .*GL_MAX_TEXTURE_SIZE\\)\n$")))
+            << result.errors;
+        EXPECT_FALSE(fs::exists(out / FrameName(0)));
     }
 }
 

@@ -161,7 +161,10 @@ const std::map<std::string, Check>& PartChecks()
              return testing::AssertionSuccess();
          }},
         // The hall (flight, a scene over the sky's colour clear): the gold
-        // statue somewhere in the picture, the floor below the sky.
+        // statue somewhere in the picture, the floor below the sky. At 88 s the
+        // camera looks at the statue past a pillar of the ring: the pillar, in
+        // front, hides the statue's middle (x 148 to 172, y 72 to 96 of the
+        // frame) in its own flat blue-grey.
         {"flight",
          [](const SFrame& f) {
              const double gold = Fraction(f, [](const SRgb& p) { return p.r > 120 && p.r > p.g + 20 && p.g > p.b + 40; });
@@ -170,14 +173,24 @@ const std::map<std::string, Check>& PartChecks()
              const SRgb sky = f.At(4, 4), floor = f.At(kWidth / 2, kHeight - 4);
              if (std::abs(sky.r - floor.r) + std::abs(sky.g - floor.g) + std::abs(sky.b - floor.b) < 60)
                  return Fails("no floor under the sky", floor);
+             const SRgb pillar = f.At(160, 84);
+             if (!(pillar.b > pillar.r + 30))
+                 return Fails("the near pillar does not hide the statue", pillar);
+             for (uint32_t y = 72; y <= 96; ++y)
+                 for (uint32_t x = 148; x <= 172; ++x)
+                     if (!(f.At(x, y) == pillar))
+                         return Fails("the statue shows through the near pillar at " + std::to_string(x) + ", " +
+                                          std::to_string(y),
+                                      f.At(x, y));
              return testing::AssertionSuccess();
          }},
         // The crown (relic) lit by the spherical-harmonic light: bright warm
-        // faces and shaded ones over the dark clear colour.
+        // faces and shaded ones (the cones' sides turned from the light) over
+        // the dark clear colour.
         {"relic",
          [](const SFrame& f) {
              const double lit = Fraction(f, [](const SRgb& p) { return p.r > 180 && p.r > p.b + 40; });
-             const double shaded = Fraction(f, [](const SRgb& p) { return p.r > 50 && p.r < 150 && p.r > p.b + 15; });
+             const double shaded = Fraction(f, [](const SRgb& p) { return p.r > 100 && p.r < 220 && p.r > p.b + 15; });
              if (lit < 0.01 || shaded < 0.002)
                  return testing::AssertionFailure() << "no lit crown: lit " << lit << ", shaded " << shaded;
              if (std::max({f.At(4, 4).r, f.At(4, 4).g, f.At(4, 4).b}) > 100)

@@ -23,6 +23,7 @@
 #include "Dx9/Dx9Dev.h"
 #include "FrameWriter.h"
 #include "Img/ImgPngFrame.h"
+#include "FrameReduce.h"
 #include "Platform/Audio/Audio.h"
 #include "Platform/Gpu/ReadBack.h"
 #include "Rtl/File.h"
@@ -35,8 +36,8 @@ namespace {
 const char kUsage[] =
     "usage: showrunner-tool capture DEMO (--times T1,T2,... | [--start S] --frames N)\n"
     "                               [--fps F] [--size WxH] [--aspect 4:3|16:10|16:9]\n"
-    "                               [--preroll P] [--chunk I/N | --jobs N] [--png-level L]\n"
-    "                               (--out DIR | --video OUT.mp4)\n"
+    "                               [--supersample N] [--preroll P] [--chunk I/N | --jobs N]\n"
+    "                               [--png-level L] (--out DIR | --video OUT.mp4)\n"
     "\n"
     "Renders frames of DEMO without a display or sound card and writes them to\n"
     "DIR/frame_000000.png, DIR/frame_000001.png, ... (the back buffer as shown).\n"
@@ -47,8 +48,12 @@ const char kUsage[] =
     "  --start S          time of the range's frame 0 (default 0)\n"
     "  --frames N         a range of N frames, 1/F seconds apart\n"
     "  --fps F            frame rate: the tick each Update gets (default 30)\n"
-    "  --size WxH         back-buffer size (default 1024x768)\n"
-    "  --aspect A         the display's aspect ratio (default 4:3)\n"
+    "  --size WxH         frame size in pixels, exactly, whatever the display\n"
+    "                     (default 1024x768)\n"
+    "  --aspect A         aspect ratio of the screen the frames are meant for\n"
+    "                     (default: the frame's own, W:H, so pixels are square)\n"
+    "  --supersample N    render N times the size each way and average each N x N\n"
+    "                     block into one pixel: smooth edges (1 to 4, default 1)\n"
     "  --preroll P        at most P seconds drawn before the first frame written\n"
     "                     (default 2)\n"
     "  --chunk I/N        only chunk I (0 to N-1) of N equal parts of the range;\n"
@@ -81,7 +86,9 @@ const char kUsage[] =
     "frame's file appears only when it is complete: a failed chunk is finished\n"
     "by running it again. A demo with music can be captured up to the music's\n"
     "length; a later time is refused before any frame is written (without music\n"
-    "any time renders). Exits 1 when the demo cannot be opened, a time lies\n"
+    "any time renders). Exits 1 when the demo cannot be opened, the graphics\n"
+    "device cannot render that size (the limit is named, before any frame is\n"
+    "written), a time lies\n"
     "beyond the music or a frame cannot be written (the file is named), 2 on\n"
     "wrong arguments.\n";
 
@@ -91,7 +98,8 @@ struct SOptions {
     bool haveTimes = false, haveFrames = false;
     SFrameRange range;
     uint32_t width = 1024, height = 768;
-    float aspect = 4.0f / 3.0f;
+    float aspect = 0.0f;  // the frame's own
+    uint32_t supersample = 1;
     float preroll = 2.0f;
     bool haveChunk = false;
     SChunk chunk;
@@ -158,6 +166,11 @@ std::string ParseArgs(const ToolArgs& args, SOptions& o)
             if (!ParseWhole(args[++i], kPngFastestLevel, kPngSmallestLevel, &level))
                 return "--png-level needs a whole number from 0 to 9";
             o.pngLevel = static_cast<int>(level);
+        } else if (arg == "--supersample") {
+            const std::string& n = args[++i];
+            if (n.size() != 1 || n[0] < '1' || n[0] > char('0' + kMaxSupersample))
+                return "--supersample needs a whole number from 1 to " + std::to_string(kMaxSupersample);
+            o.supersample = static_cast<uint32_t>(n[0] - '0');
         } else if (arg == "--out") {
             o.out = args[++i];
         } else if (arg == "--video") {
@@ -301,8 +314,9 @@ int Capture(CDemo& demo, const SOptions& o, const std::filesystem::path& outDir)
     auto* device = Dx9::CDxDevice::Instance();
     Gpu::CDevice* gpu = device->GetGpu();
     gpu->SetWindowPresent(false);  // nobody looks at the hidden window
-    const uint32_t width = device->GetCurrentSetting(Gr::GR_SET_WIDTH);
-    const uint32_t height = device->GetCurrentSetting(Gr::GR_SET_HEIGHT);
+    // Frames are the size asked; the back buffer is supersample times larger each way.
+    const uint32_t width = o.width, height = o.height;
+    std::vector<uint8_t> rendered;
     // The demo runs unpaused, but its output stays silent and still: each
     // frame's time comes from the seek alone.
     demo.SetPaused(false);
@@ -341,7 +355,14 @@ int Capture(CDemo& demo, const SOptions& o, const std::filesystem::path& outDir)
     auto takeOne = [&]() -> std::string {
         const auto begin = std::chrono::steady_clock::now();
         std::vector<uint8_t> pixels = sink.Buffer();
-        const bool read = reader.Take(pixels);
+        bool read = false;
+        if (o.supersample > 1) {
+            read = reader.Take(rendered);
+            if (read)
+                ToolReduceFrame(rendered, width * o.supersample, height * o.supersample, o.supersample, pixels);
+        } else {
+            read = reader.Take(pixels);
+        }
         const auto [number, soFar] = reading.front();
         reading.pop_front();
         if (!read || pixels.size() != expected)
@@ -427,7 +448,9 @@ int CmdCapture(const ToolArgs& args)
         return RunCaptureJobs(args, options.jobs, options.video);
     ToolUseHeadlessDrivers();
     std::string error;
-    CDemo* demo = ToolOpenDemo(options.demo, options.width, options.height, options.aspect, error);
+    const uint32_t n = options.supersample;
+    CDemo* demo = ToolOpenDemo(options.demo, options.width * n, options.height * n,
+                               ToolDisplayAspect(options.aspect, options.width, options.height), true, error);
     if (!demo)
         return ToolFail("capture: " + error);
     const int result = Capture(*demo, options, outDir);

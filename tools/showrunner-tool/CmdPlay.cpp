@@ -34,7 +34,9 @@ const char kUsage[] =
     "\n"
     "Plays DEMO (a package, its music beside it, or a loose script.xml) in a\n"
     "window, without the launch dialog, and keeps running after the end.\n"
-    "  --size WxH     window size (default 1024x768)\n"
+    "  --size WxH     picture size: exactly WxH pixels, shown scaled down when the\n"
+    "                 display is smaller (default: a 1024x768 window, as the\n"
+    "                 display allows)\n"
     "  --start S      start at S seconds (default 0)\n"
     "  --loop A,B     jump back to A whenever the clock reaches B\n"
     "  --speed X      playback speed (default 1)\n"
@@ -60,7 +62,7 @@ struct SOptions {
     std::string demo, out;
     uint32_t width = 1024, height = 768;
     float start = 0.0f, loopA = 0.0f, loopB = 0.0f, speed = 1.0f;
-    bool loop = false, watch = false, paused = false, stats = false;
+    bool loop = false, watch = false, paused = false, stats = false, sized = false;
     uint32_t frames = 0;  // 0: until quit
 };
 
@@ -89,6 +91,7 @@ std::string ParseArgs(const ToolArgs& args, SOptions& o)
         } else if (arg == "--size") {
             if (!ToolParseSize(args[++i], &o.width, &o.height))
                 return "--size needs WxH";
+            o.sized = true;
         } else if (arg == "--start") {
             if (!ParseNumber(args[++i], &o.start))
                 return "--start needs a number";
@@ -366,7 +369,8 @@ int CmdPlay(const ToolArgs& args)
                         "); render frames with 'showrunner-tool capture' instead");
     CDemoFileRecorder reads;  // from the first load on: --watch follows these files
     std::string error;
-    CDemo* demo = ToolOpenDemo(path, options.width, options.height, 4.0f / 3.0f, error);
+    CDemo* demo = ToolOpenDemo(path, options.width, options.height, ToolDisplayAspect(0.0f, options.width, options.height),
+                               options.sized, error);
     if (!demo)
         return ToolFail("play: " + error);
     const int result = CPlayer(*demo, options, path, reads).Run();

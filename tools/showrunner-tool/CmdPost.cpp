@@ -32,7 +32,7 @@ const char kUsage[] =
     "  --radius R       radius of blurhorz and blurvert in texels (default 1)\n"
     "  --distort AMPLITUDE,FREQUENCY,TIME   distortion (default 0.05,10,0)\n"
     "  --tint SATURATION,CONTRAST,AMOUNT,R,G,B   final tint (default 1,1,0,1,1,1)\n"
-    "Runs on a hidden OpenGL window; exits with 1 when an image cannot be read or\n"
+    "Runs on a hidden OpenGL window at the image's own size; exits with 1 when an image cannot be read or\n"
     "written or no graphics device can be made, 2 on wrong arguments.\n";
 
 struct SOptions {
@@ -119,11 +119,23 @@ bool Upload(int surface, const CImgMem& image)
            texture->GetTexture()->Upload(0, 0, image.Pixels(), image.Pitch(0));
 }
 
-// A graphics device on a hidden window of the screen's size.
-Dx9::CDxDevice* MakeDevice(uint32_t width, uint32_t height)
+// A graphics device whose back buffer is the screen's size, whatever the
+// display; null with the reason in error.
+Dx9::CDxDevice* MakeDevice(uint32_t width, uint32_t height, std::string& error)
 {
+    // The image, its four surfaces and the back buffer's colour and depth.
+    constexpr double kBytesPerPixel = 4 + 8.5 + 8;
     auto* device = new Dx9::CDxDevice();
+    error = "no graphics device";
     if (device->Init()) {
+        error = device->BackBufferSizeProblem(width, height, kBytesPerPixel);
+        if (!error.empty()) {
+            error = "cannot work at " + std::to_string(width) + "x" + std::to_string(height) + ": " + error;
+            device->Release();
+            return nullptr;
+        }
+        error = "no graphics device";
+        device->SetExactBackBuffer(true);
         device->SetModeSetting(Gr::GR_MODE_WINDOWED, Gr::GR_SET_WIDTH, width);
         device->SetModeSetting(Gr::GR_MODE_WINDOWED, Gr::GR_SET_HEIGHT, height);
         device->SetMode(Gr::GR_MODE_WINDOWED);
@@ -200,9 +212,10 @@ int CmdPost(const ToolArgs& args)
     CImgMem source;
     if (!ReadImage(options.source, source))
         return ToolFail("post: cannot read the image '" + options.source + "'");
-    Dx9::CDxDevice* device = MakeDevice(source.Width(), source.Height());
+    std::string error;
+    Dx9::CDxDevice* device = MakeDevice(source.Width(), source.Height(), error);
     if (!device)
-        return ToolFail("post: no graphics device");
+        return ToolFail("post: " + error);
     PostInit(*device);
     int result = 1;
     if (PostPrepareSurfaces(source.Width(), source.Height()))

@@ -42,7 +42,8 @@ const char kUsage[] =
     "DIR/frame_000001.png, ... in --times order.\n"
     "  --times T1,T2,...  the frames' times in seconds\n"
     "  --camera NAME      a Camera record (names compare without regard to A-Z case)\n"
-    "  --size WxH         output size (default 1024x768); the aspect ratio is W/H\n"
+    "  --size WxH         output size, exactly, whatever the display (default\n"
+    "                     1024x768); the aspect ratio is W/H\n"
     "  --sh-dir X,Y,Z     light every model that has transfer data with a white\n"
     "                     order-6 directional spherical-harmonic light from X,Y,Z\n"
     "  --script FILE.py   runs FILE.py in the player's script host (the modules\n"
@@ -306,11 +307,10 @@ int CmdSceneRender(const ToolArgs& args)
     if (!ToolMakeFramesFolder(options.out, outDir))
         return ToolFail("scene render: cannot create the folder '" + options.out + "'");
     ToolUseHeadlessDrivers();
-    CDemo* demo = new CDemo;
-    if (!demo->OpenDevice(options.width, options.height, float(options.width) / float(options.height))) {
-        demo->Destroy();
-        return ToolFail("scene render: no graphics device");
-    }
+    std::string error;
+    CDemo* demo = ToolOpenDevice(options.width, options.height, float(options.width) / float(options.height), error);
+    if (!demo)
+        return ToolFail("scene render: " + error);
     demo->SetAspectRatio(float(options.width) / float(options.height));
     const int result = Render(*demo, options, outDir);
     demo->Destroy();

@@ -38,7 +38,8 @@ const char kUsage[] =
     "resources listed, curves in the file).\n"
     "save: loads IN and writes it to OUT as the player saves a script (curves\n"
     "renumbered, resource ids renumbered, file names relative to OUT's folder).\n"
-    "run: opens a headless device with its post surfaces (WxH, default 1024x768)\n"
+    "run: opens a headless device with its post surfaces (exactly WxH, default\n"
+    "1024x768, square pixels)\n"
     "as capture does, loads DEMO first when given (a package or a script.xml),\n"
     "then runs FILE.py as a script resource of that demo. Script output and\n"
     "tracebacks go to standard output and standard error. Exits 1 when the\n"
@@ -179,18 +180,14 @@ int Run(const SRunOptions& o)
     // The script's path as given, before a package's directory becomes the current one.
     const std::filesystem::path script = std::filesystem::absolute(o.file);
     CDemo* demo = nullptr;
-    if (!o.demo.empty()) {
-        std::string error;
-        demo = ToolOpenDemo(o.demo, o.width, o.height, 4.0f / 3.0f, error);
-        if (!demo)
-            return ToolFail("script: " + error);
-    } else {
-        demo = new CDemo();
-        if (!demo->OpenDevice(o.width, o.height, 4.0f / 3.0f)) {
-            demo->Destroy();
-            return ToolFail("script: no graphics device");
-        }
-    }
+    std::string error;
+    const float displayAspect = ToolDisplayAspect(0.0f, o.width, o.height);
+    if (!o.demo.empty())
+        demo = ToolOpenDemo(o.demo, o.width, o.height, displayAspect, true, error);
+    else
+        demo = ToolOpenDevice(o.width, o.height, displayAspect, error);
+    if (!demo)
+        return ToolFail("script: " + error);
     uint32_t width = 0, height = 0;
     demo->OutputSize(o.width, o.height, &width, &height);
     PostPrepareSurfaces(width, height);

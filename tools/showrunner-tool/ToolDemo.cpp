@@ -13,7 +13,30 @@
 #include "Rtl/Str.h"
 
 namespace {
-constexpr uint32_t kMaxSide = 16384;
+// Four times this (supersampling) still fits an int.
+constexpr uint64_t kMaxSide = 0x1FFFFFFF;
+
+// Digits only, from 1 to kMaxSide.
+bool ParseSide(std::string_view text, uint32_t* side)
+{
+    if (text.empty() || text.size() > 10)
+        return false;
+    uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (value < 1 || value > kMaxSide)
+        return false;
+    *side = static_cast<uint32_t>(value);
+    return true;
+}
+
+std::string SizeRefusal(uint32_t width, uint32_t height, const std::string& problem)
+{
+    return "cannot render at " + std::to_string(width) + "x" + std::to_string(height) + ": " + problem;
+}
 
 bool IsScriptFile(const std::string& path)
 {
@@ -30,13 +53,21 @@ void ToolUseHeadlessDrivers()
 
 bool ToolParseSize(const std::string& text, uint32_t* width, uint32_t* height)
 {
-    unsigned w = 0, h = 0;
-    char end = 0;
-    if (std::sscanf(text.c_str(), "%ux%u%c", &w, &h, &end) != 2 || w == 0 || h == 0 || w > kMaxSide || h > kMaxSide)
+    const size_t x = text.find('x');
+    uint32_t w = 0, h = 0;
+    if (x == std::string::npos || !ParseSide(std::string_view(text).substr(0, x), &w) ||
+        !ParseSide(std::string_view(text).substr(x + 1), &h))
         return false;
     *width = w;
     *height = h;
     return true;
+}
+
+float ToolDisplayAspect(float screen, uint32_t width, uint32_t height)
+{
+    if (screen <= 0.0f)
+        return 4.0f / 3.0f;
+    return static_cast<float>(double(screen) * (4.0 / 3.0) * double(height) / double(width));
 }
 
 bool ToolParseFloat(const std::string& text, float* value)
@@ -82,7 +113,8 @@ std::string ToolEnterDemoFolder(const std::string& path)
     return code ? std::string() : absolute.string();
 }
 
-CDemo* ToolOpenDemo(const std::string& path, uint32_t width, uint32_t height, float displayAspect, std::string& error)
+CDemo* ToolOpenDemo(const std::string& path, uint32_t width, uint32_t height, float displayAspect, bool exactSize,
+                    std::string& error)
 {
     std::error_code code;
     if (!std::filesystem::is_regular_file(path, code)) {
@@ -95,6 +127,7 @@ CDemo* ToolOpenDemo(const std::string& path, uint32_t width, uint32_t height, fl
         return nullptr;
     }
     auto* demo = new CDemo();
+    demo->SetExactBackBuffer(exactSize);
     bool opened = false;
     if (IsScriptFile(path)) {
         opened = demo->OpenScript(absolute, width, height, displayAspect);
@@ -105,11 +138,24 @@ CDemo* ToolOpenDemo(const std::string& path, uint32_t width, uint32_t height, fl
         if (!opened)
             error = "cannot open the package '" + path + "' (not a package, or no graphics device)";
     }
+    if (!opened && !demo->GetDeviceProblem().empty())
+        error = SizeRefusal(width, height, demo->GetDeviceProblem());
     if (!opened) {
         demo->Destroy();
         return nullptr;
     }
     return demo;
+}
+
+CDemo* ToolOpenDevice(uint32_t width, uint32_t height, float displayAspect, std::string& error)
+{
+    auto* demo = new CDemo();
+    demo->SetExactBackBuffer(true);
+    if (demo->OpenDevice(width, height, displayAspect))
+        return demo;
+    error = demo->GetDeviceProblem().empty() ? "no graphics device" : SizeRefusal(width, height, demo->GetDeviceProblem());
+    demo->Destroy();
+    return nullptr;
 }
 
 bool ToolMakeFramesFolder(const std::string& folder, std::filesystem::path& absolute)

@@ -14,7 +14,9 @@ class CDemo;
 // environment chose others, so tools run without a display or sound card.
 void ToolUseHeadlessDrivers();
 
-// "WxH" into width and height (both 1..16384); false when it does not read.
+// "WxH" into width and height, whole numbers from 1 to 536870911 (whether
+// the device makes that size is checked when it opens); false when it does
+// not read.
 bool ToolParseSize(const std::string& text, uint32_t* width, uint32_t* height);
 // A finite number, the whole text.
 bool ToolParseFloat(const std::string& text, float* value);
@@ -30,10 +32,23 @@ bool ToolParseAspect(const std::string& text, float* ratio);
 // directory the tool was started in. The demo's absolute path; empty when
 // the folder cannot be entered.
 std::string ToolEnterDemoFolder(const std::string& path);
-// Opens DEMO from its own folder (ToolEnterDemoFolder). Null, with the reason
-// in error, when it cannot be opened.
-CDemo* ToolOpenDemo(const std::string& path, uint32_t width, uint32_t height, float displayAspect,
+// The display aspect ratio to give the player for frames of width x height
+// meant for a screen of aspect `screen`; 0 means the frame's own shape
+// (square pixels). The player takes its back buffer to fill a 4:3-shaped
+// screen of the display's aspect; for a tool the frame is the screen.
+float ToolDisplayAspect(float screen, uint32_t width, uint32_t height);
+
+// Opens DEMO from its own folder (ToolEnterDemoFolder). With exactSize the
+// back buffer is width x height whatever the display (frames for files);
+// otherwise the window rules bound it. Null, with the reason in error, when
+// it cannot be opened (a size the device cannot make is named as such).
+CDemo* ToolOpenDemo(const std::string& path, uint32_t width, uint32_t height, float displayAspect, bool exactSize,
                     std::string& error);
+
+// A demo with only its device and post-processing (tools that load what they
+// draw themselves), its back buffer exactly width x height. Null, with the
+// reason in error, when no device of that size can be made.
+CDemo* ToolOpenDevice(uint32_t width, uint32_t height, float displayAspect, std::string& error);
 
 // Makes the frames folder (and its parents) and gives its absolute path, so
 // frames land there even after a package changes the current directory.

@@ -81,6 +81,11 @@ void CDevice::ReadCaps()
     m_caps.anisotropic = version >= 46 || epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
                          epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &m_caps.maxTextureSize);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &m_caps.maxRenderbufferSize);
+    GLint viewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    m_caps.maxViewportWidth = viewport[0];
+    m_caps.maxViewportHeight = viewport[1];
     glGetIntegerv(GL_MAX_DRAW_BUFFERS, &m_caps.maxColorTargets);
     glGetIntegerv(GL_MAX_CLIP_DISTANCES, &m_caps.maxClipPlanes);
     if (m_caps.anisotropic)
@@ -152,20 +157,74 @@ bool CDevice::CreateBackBuffer(std::string* error)
     glGenRenderbuffers(1, &m_backColor);
     glBindRenderbuffer(GL_RENDERBUFFER, m_backColor);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, m_backWidth, m_backHeight);
-    glGenRenderbuffers(1, &m_backDepth);
-    glBindRenderbuffer(GL_RENDERBUFFER, m_backDepth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, m_backWidth, m_backHeight);
     glGenFramebuffers(1, &m_backFramebuffer);
     CountObjectCreation(3);
     glBindFramebuffer(GL_FRAMEBUFFER, m_backFramebuffer);
     m_boundFramebuffer = m_backFramebuffer;
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_backColor);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_backDepth);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+    const bool depthMade = MakeDefaultDepth(m_backWidth, m_backHeight);
+    BindFramebuffer(m_backFramebuffer);
+    if (depthMade && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
         return true;
     if (error)
         *error = "the back buffer cannot be created";
     return false;
+}
+
+// A new default depth buffer of the size, attached to the back buffer and
+// cleared (depth 1, stencil 0): what a target sees before its first depth clear.
+bool CDevice::MakeDefaultDepth(int width, int height)
+{
+    if (m_backDepth)
+        glDeleteRenderbuffers(1, &m_backDepth);
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+        // earlier errors must not count as this allocation's
+    }
+    glGenRenderbuffers(1, &m_backDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, m_backDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    m_depthWidth = width;
+    m_depthHeight = height;
+    BindFramebuffer(m_backFramebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_backDepth);
+    const bool made = glGetError() == GL_NO_ERROR;
+    ClearDefaultDepth(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, 1.0f, 0);
+    return made;
+}
+
+// Clears all of the default depth buffer, also where it reaches past the
+// bound target (a framebuffer is cleared only where all its attachments
+// reach), through the scratch framebuffer holding it alone.
+void CDevice::ClearDefaultDepth(unsigned mask, float depth, uint8_t stencil)
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, m_scratchFramebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_backDepth);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    glClearDepth(depth);
+    glClearStencil(stencil);
+    glClear(mask);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    m_boundFramebuffer = ~0u;
+    BindFramebuffer(m_colorTargetCount ? m_targetFramebuffer : m_backFramebuffer);
+    ApplyScissor();
+    ApplyRenderState(m_renderState, true);
+}
+
+// Direct3D 9 keeps its default depth surface bound with every colour target
+// set without one, and a target larger than it could not be depth-tested:
+// here the default depth buffer grows to cover the target instead (its
+// content is lost once, when it grows).
+bool CDevice::GrowDefaultDepth(int width, int height)
+{
+    if (width <= m_depthWidth && height <= m_depthHeight)
+        return true;
+    return MakeDefaultDepth(std::max(width, m_depthWidth), std::max(height, m_depthHeight));
 }
 
 void CDevice::DestroyBackBuffer()
@@ -177,6 +236,7 @@ void CDevice::DestroyBackBuffer()
     if (m_backDepth)
         glDeleteRenderbuffers(1, &m_backDepth);
     m_backFramebuffer = m_backColor = m_backDepth = 0;
+    m_depthWidth = m_depthHeight = 1;
     m_boundFramebuffer = ~0u;
 }
 
@@ -188,9 +248,9 @@ void CDevice::MakeCurrent()
 
 bool CDevice::Reset(int width, int height, bool vsync)
 {
-    if (width > kMaxTextureSide || height > kMaxTextureSide)
-        return false;
     SDL_GL_MakeCurrent(m_window, m_context);
+    if (!TargetSizeProblem(std::max(width, 1), std::max(height, 1)).empty())
+        return false;
     DestroyBackBuffer();
     m_backWidth = std::max(width, 1);
     m_backHeight = std::max(height, 1);
@@ -265,14 +325,39 @@ bool CDevice::SetRenderTargets(int count, CTexture* const* colors, CTexture* dep
                 m_colorTargets[i] = colors[i];
         }
         glDrawBuffers(kMaxColorTargets, drawBuffers);
-        const GLuint depthBuffer = depth && depth->Kind() == ETextureKind::Depth ? depth->Handle() : 0;
+        const bool ownDepth = depth && depth->Kind() == ETextureKind::Depth;
+        if (!ownDepth) {
+            complete = GrowDefaultDepth(colors[0]->Width(), colors[0]->Height());
+            BindFramebuffer(m_targetFramebuffer);
+        }
+        const GLuint depthBuffer = ownDepth ? depth->Handle() : m_backDepth;
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
-        complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         m_targetWidth = std::max(colors[0]->Width(), 1);
         m_targetHeight = std::max(colors[0]->Height(), 1);
     }
     SetViewport({0, 0, m_targetWidth, m_targetHeight});
     return complete;
+}
+
+std::string CDevice::TargetSizeProblem(int width, int height) const
+{
+    const struct {
+        int limit;
+        const char* name;
+    } limits[] = {
+        {m_caps.maxTextureSize, "GL_MAX_TEXTURE_SIZE"},
+        {m_caps.maxRenderbufferSize, "GL_MAX_RENDERBUFFER_SIZE"},
+        {std::min(m_caps.maxViewportWidth, m_caps.maxViewportHeight), "GL_MAX_VIEWPORT_DIMS"},
+        {kMaxTextureSide, "the largest side this player makes"},
+    };
+    if (width < 1 || height < 1)
+        return "a target needs at least one pixel each way";
+    for (const auto& limit : limits)
+        if (limit.limit > 0 && (width > limit.limit || height > limit.limit))
+            return "the graphics device (" + m_caps.renderer + ") draws into at most " + std::to_string(limit.limit) +
+                   " pixels a side (" + limit.name + ")";
+    return {};
 }
 
 // ---------------------------------------------------------------- viewport, scissor, clip planes, clear
@@ -375,6 +460,13 @@ void CDevice::Clear(uint32_t flags, uint32_t argb, float depth, uint8_t stencil)
         glClear(mask);
     ApplyScissor();
     ApplyRenderState(m_renderState, true);
+    // The frame's depth clear on the whole back buffer holds for every target
+    // drawn with the default depth buffer, those larger than the back buffer too.
+    const GLbitfield depthMask = mask & (GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    const bool wholeBackBuffer = m_colorTargetCount == 0 && area.left <= 0 && area.top <= 0 &&
+                                 area.right >= m_backWidth && area.bottom >= m_backHeight;
+    if (depthMask && wholeBackBuffer && (m_depthWidth > m_backWidth || m_depthHeight > m_backHeight))
+        ClearDefaultDepth(depthMask, depth, stencil);
 }
 
 // Whole-target clears start a target's content afresh in this frame.

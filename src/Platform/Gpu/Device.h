@@ -7,7 +7,10 @@
 // (programs, buffers, textures) must be destroyed before it.
 //
 // Conventions hidden here: the back buffer is an offscreen colour + depth
-// target of the requested size, drawn to the window at Present; every target is
+// target of the requested size, drawn to the window at Present; its depth
+// buffer is the default one, kept bound with every colour target drawn
+// without a depth target of its own (grown to the largest such target), so
+// that all drawing is depth-tested and a depth clear works on each; every target is
 // stored top row first (clip-space y is flipped in the vertex epilogue and the
 // cull mode with it); depth runs 0..1 (glClipControl, or emulated); pixel
 // centres follow Direct3D 9 (the half-pixel shift of the epilogue); viewport
@@ -40,6 +43,9 @@ struct SCaps {
     bool s3tc = false;        // DXT1/3/5 upload as they are
     bool anisotropic = false;
     int maxTextureSize = 0;
+    int maxRenderbufferSize = 0;
+    int maxViewportWidth = 0;
+    int maxViewportHeight = 0;
     int maxColorTargets = 0;
     int maxClipPlanes = 0;
     float maxAnisotropy = 1.0f;
@@ -95,9 +101,18 @@ public:
     // buffer (the blit and swap cost as much as a full-screen draw).
     void SetWindowPresent(bool on) { m_windowPresent = on; }
 
-    // Targets. Count 0 binds the back buffer with its depth buffer; otherwise
-    // colors[0..count-1] (2D render targets) and depth (or none).
+    // Targets. Count 0 binds the back buffer with the default depth buffer;
+    // otherwise colors[0..count-1] (2D render targets) and depth, or the
+    // default depth buffer when none is given (grown first when colors[0] is
+    // larger than it; a new one is cleared to depth 1, stencil 0).
     bool SetRenderTargets(int count, CTexture* const* colors, CTexture* depth);
+    // Size of the default depth buffer (at least the back buffer's).
+    int DefaultDepthWidth() const { return m_depthWidth; }
+    int DefaultDepthHeight() const { return m_depthHeight; }
+    // Empty when a width x height colour target (and a back buffer) can be
+    // made on this device, else what stands in the way, naming the limit
+    // (for a message that names the size itself).
+    std::string TargetSizeProblem(int width, int height) const;
     int TargetWidth() const { return m_targetWidth; }
     int TargetHeight() const { return m_targetHeight; }
     void SetViewport(const SRect& rect);
@@ -107,7 +122,9 @@ public:
     // Planes in clip space (a, b, c, d); a point is kept where dot >= 0.
     void SetClipPlanes(int count, const float (*planes)[4]);
     int GetClipPlaneCount() const { return m_clipPlaneCount; }
-    // Clears the bound targets within the viewport (colour ARGB, depth, stencil).
+    // Clears the bound targets within the viewport (colour ARGB, depth, stencil);
+    // depth and stencil cleared on the whole back buffer are cleared on all of
+    // the default depth buffer.
     void Clear(uint32_t flags, uint32_t argb, float depth, uint8_t stencil);
 
     // Pipeline state.
@@ -185,6 +202,9 @@ private:
     void ReadCaps();
     bool CreateBackBuffer(std::string* error);
     void DestroyBackBuffer();
+    bool MakeDefaultDepth(int width, int height);
+    bool GrowDefaultDepth(int width, int height);
+    void ClearDefaultDepth(unsigned mask, float depth, uint8_t stencil);
     void BindFramebuffer(unsigned framebuffer);
     void ApplyViewport();
     void ApplyVertexInput();
@@ -223,7 +243,9 @@ private:
     int m_backHeight = 1;
     unsigned m_backFramebuffer = 0;
     unsigned m_backColor = 0;   // renderbuffer
-    unsigned m_backDepth = 0;   // renderbuffer
+    unsigned m_backDepth = 0;   // renderbuffer: the default depth buffer
+    int m_depthWidth = 1;
+    int m_depthHeight = 1;
     unsigned m_targetFramebuffer = 0;
     unsigned m_scratchFramebuffer = 0;
     unsigned m_boundFramebuffer = ~0u;

@@ -1,9 +1,12 @@
 // Read-back tests of the GPU layer's Direct3D conventions: pixel centres,
 // image origin, row-vector matrices, culling, clip planes, depth range,
-// viewport, scissor and clears.
+// viewport, scissor and clears, and the default depth buffer every colour
+// target without a depth target of its own is drawn with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <random>
 
 #include "Platform/Gpu/GpuFixture.h"
@@ -298,6 +301,76 @@ TEST(GpuRaster, OutOfDateLowerLevelsAreMadeWhenNeeded)
     ASSERT_TRUE(texture->ReadBack(result, 1));
     ASSERT_EQ(result.size(), 4u * 4 * 4);
     EXPECT_EQ(Pixel(result, 4, 3, 3), 0xFFFF0000u);
+}
+
+// Draws the whole-target quad at depth z in the colour.
+void DrawQuadAtDepth(Gpu::CDevice& device, Gpu::CProgram& program, float z, uint32_t argb)
+{
+    const float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, z, 1};
+    program.SetMatrix(*program.FindConstant("World"), 0, world);
+    const float colour[4] = {((argb >> 16) & 0xFF) / 255.0f, ((argb >> 8) & 0xFF) / 255.0f, (argb & 0xFF) / 255.0f, 1};
+    program.SetFloats(*program.FindConstant("Color"), 0, colour, 1);
+    device.SetProgram(&program);
+    GpuTest::DrawFullQuad(device);
+}
+
+// A colour target bound without a depth target is depth-tested against the
+// default depth buffer, smaller or larger than the back buffer (64 x 64):
+// the near quad wins in either drawing order, a depth clear lets a far quad
+// through, and a depth clear made on the back buffer holds for the target
+// (one depth buffer, as Direct3D 9's default depth surface).
+TEST(GpuRaster, TargetsWithoutTheirOwnDepthAreDepthTested)
+{
+    constexpr uint32_t kBlue = 0xFF0000FF;
+    Gpu::CDevice& device = Device();
+    auto program = GpuTest::SolidProgram();
+    device.SetRenderState(Gpu::SRenderState());  // depth test and writes on, LESSEQUAL
+    for (const auto& [width, height] : {std::pair{32, 16}, {160, 96}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        auto target = Target(device, width, height);
+        Gpu::CTexture* targets[] = {target.get()};
+        const auto centre = [&] {
+            std::vector<uint8_t> pixels;
+            EXPECT_TRUE(target->ReadBack(pixels));
+            return Pixel(pixels, width, width / 2, height / 2);
+        };
+        for (bool nearFirst : {true, false}) {
+            ASSERT_TRUE(device.SetRenderTargets(1, targets, nullptr));
+            device.Clear(Gpu::CLEAR_COLOR | Gpu::CLEAR_DEPTH, kBlack, 1.0f, 0);
+            DrawQuadAtDepth(device, *program, nearFirst ? 0.2f : 0.8f, nearFirst ? kRed : kBlue);
+            DrawQuadAtDepth(device, *program, nearFirst ? 0.8f : 0.2f, nearFirst ? kBlue : kRed);
+            EXPECT_EQ(centre(), kRed) << (nearFirst ? "near first" : "far first");
+        }
+        device.Clear(Gpu::CLEAR_DEPTH, 0, 1.0f, 0);
+        DrawQuadAtDepth(device, *program, 0.8f, kBlue);
+        EXPECT_EQ(centre(), kBlue) << "after a depth clear";
+        EXPECT_GE(device.DefaultDepthWidth(), width);
+        EXPECT_GE(device.DefaultDepthHeight(), height);
+
+        DrawQuadAtDepth(device, *program, 0.2f, kRed);
+        device.SetRenderTargets(0, nullptr, nullptr);
+        device.Clear(Gpu::CLEAR_DEPTH, 0, 1.0f, 0);
+        device.SetRenderTargets(1, targets, nullptr);
+        DrawQuadAtDepth(device, *program, 0.8f, kBlue);
+        EXPECT_EQ(centre(), kBlue) << "the back buffer's depth clear did not reach the target";
+    }
+    device.SetRenderTargets(0, nullptr, nullptr);
+}
+
+// Sizes past what the driver draws into are refused with the limit named.
+TEST(GpuRaster, TargetSizeProblemNamesTheLimit)
+{
+    Gpu::CDevice& device = Device();
+    const Gpu::SCaps& caps = device.Caps();
+    const int largest = std::min({caps.maxTextureSize, caps.maxRenderbufferSize, caps.maxViewportWidth,
+                                  caps.maxViewportHeight, Gpu::kMaxTextureSide});
+    EXPECT_EQ(device.TargetSizeProblem(largest, 1), "");
+    EXPECT_NE(device.TargetSizeProblem(1, largest + 1), "");
+    const std::string problem = device.TargetSizeProblem(100000, 100000);
+    EXPECT_NE(problem.find("GL_MAX_TEXTURE_SIZE"), std::string::npos) << problem;
+    EXPECT_NE(problem.find(std::to_string(device.Caps().maxTextureSize)), std::string::npos) << problem;
+    EXPECT_FALSE(device.Reset(100000, 64, false));
+    EXPECT_TRUE(device.Reset(64, 64, false));
 }
 
 } // namespace
