@@ -31,6 +31,11 @@ void ScriptHostRelease();
 bool ScriptHostRunning();
 // Changes at every start: Python objects of another generation are gone.
 uint32_t ScriptHostGeneration();
+// The running interpreter's watchdog (FxScriptWatchdog.h); null when stopped.
+class CScriptWatchdog* ScriptWatchdog();
+// Behind the sandbox, makes every way of starting a program raise
+// PermissionError in the script (FxScriptFence.cpp). Called at each start.
+void ScriptInstallFenceHook();
 
 // ---- state the modules read
 CScriptResource* ScriptCurrentResource();

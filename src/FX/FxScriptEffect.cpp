@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdio>
 #include <vector>
 
 #include "Dx9/GrDevice.h"
 #include "Dx9/GrScene.h"
 #include "FX/FxScriptResource.h"
 #include "Render/RenderDevice.h"
+#include "FX/FxScriptWatchdog.h"
 #include "Rtl/Str.h"
 
 namespace {
@@ -74,7 +76,10 @@ CScriptEffect::CScriptEffect(const ScriptEffectClass& scriptClass)
     m_generation = ScriptHostGeneration();
     Py_INCREF(scriptClass.scriptClass);
     m_scriptClass = scriptClass.scriptClass;
-    m_instance = PyObject_CallNoArgs(m_scriptClass);
+    {
+        CScriptCallTimer timer;
+        m_instance = PyObject_CallNoArgs(m_scriptClass);
+    }
     if (!m_instance) {
         ScriptPrintError();
         return;
@@ -104,7 +109,7 @@ PyObject* CScriptEffect::Instance() const
 void CScriptEffect::CallScript(const char* method, const char* format, ...)
 {
     PyObject* instance = Instance();
-    if (!instance)
+    if (!instance || m_stopped)
         return;
     PyObject* arguments = nullptr;
     if (format) {
@@ -117,6 +122,7 @@ void CScriptEffect::CallScript(const char* method, const char* format, ...)
             return;
         }
     }
+    CScriptCallTimer timer;
     PyObject* callable = PyObject_GetAttrString(instance, method);
     PyObject* result = nullptr;
     if (callable) {
@@ -132,6 +138,16 @@ void CScriptEffect::CallScript(const char* method, const char* format, ...)
     if (!result)
         ScriptPrintError();
     Py_XDECREF(result);
+    StopWhenInterrupted(timer, method);
+}
+
+void CScriptEffect::StopWhenInterrupted(const CScriptCallTimer& timer, const char* method)
+{
+    if (!timer.Interrupted())
+        return;
+    // Each further call would stall the player as long again.
+    m_stopped = true;
+    std::fprintf(stderr, "script effect: %s ran too long; its script is not called again\n", method);
 }
 
 void CScriptEffect::SetResource(uint32_t slot, IResource* resource)
@@ -148,7 +164,7 @@ void CScriptEffect::ExecuteCommand(std::string_view text)
 {
     const std::string command(text);
     PyObject* instance = Instance();
-    if (!instance)
+    if (!instance || m_stopped)
         return;
     // The command as a str; bytes that are not UTF-8 are replaced rather than refused.
     PyObject* argument = PyUnicode_DecodeUTF8(command.data(), static_cast<Py_ssize_t>(command.size()), "replace");
@@ -156,11 +172,13 @@ void CScriptEffect::ExecuteCommand(std::string_view text)
         ScriptPrintError();
         return;
     }
+    CScriptCallTimer timer;
     PyObject* result = PyObject_CallMethod(instance, "executeCommand", "(O)", argument);
     Py_DECREF(argument);
     if (!result)
         ScriptPrintError();
     Py_XDECREF(result);
+    StopWhenInterrupted(timer, "executeCommand");
 }
 
 void CScriptEffect::Render(const FrameInfo& frame)

@@ -35,10 +35,13 @@ public:
 private:
     // Calls a method and prints what it raised; ignored without a live instance.
     void CallScript(const char* method, const char* format, ...);
+    // After the watchdog stopped a call, the script is not called again.
+    void StopWhenInterrupted(const class CScriptCallTimer& timer, const char* method);
 
     PyObject* m_instance = nullptr;     // one reference
     PyObject* m_scriptClass = nullptr;  // one reference
     uint32_t m_generation = 0;          // the interpreter the objects belong to
+    bool m_stopped = false;             // a call ran too long: the script is left alone
 };
 
 // The factory of every script-registered class (userData: its ScriptEffectClass).

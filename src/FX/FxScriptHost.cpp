@@ -2,10 +2,12 @@
 #include "FX/FxScript.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "FX/FxScriptRender.h"
 #include "FX/FxScriptResource.h"
 #include "FX/FxScriptScene.h"
+#include "FX/FxScriptWatchdog.h"
 #include "Log/Log.h"
 #include "Rtl/Str.h"
 
@@ -30,8 +32,12 @@ struct SHostState {
     const FrameInfo* renderContext = nullptr;
     float paramTime = 0.0f;
     ScriptResourceWrapper sceneWrapper = nullptr;
+    std::unique_ptr<CScriptWatchdog> watchdog;
 };
 SHostState g_host;
+
+// How long one call into a script may run before the watchdog stops it.
+constexpr std::chrono::seconds kScriptCallLimit{5};
 
 // Creates a module and makes it importable (Python 3 keeps modules made after
 // start-up out of sys.modules until told).
@@ -61,6 +67,8 @@ void StartInterpreter()
         return;
     }
     ++g_host.generation;
+    ScriptInstallFenceHook();
+    g_host.watchdog = std::make_unique<CScriptWatchdog>(kScriptCallLimit);
     for (const SModuleEntry& entry : kScriptModules)
         AddModule(entry);
 }
@@ -179,6 +187,7 @@ void ScriptHostRelease()
     g_host.sceneWrapper = nullptr;
     ScriptForgetRenderTypes();
     ScriptForgetSceneTypes();
+    g_host.watchdog.reset();  // it holds Python objects
     if (Py_IsInitialized())
         Py_FinalizeEx();
     ++g_host.generation;  // objects of the stopped interpreter are gone
@@ -192,6 +201,11 @@ bool ScriptHostRunning()
 uint32_t ScriptHostGeneration()
 {
     return g_host.generation;
+}
+
+CScriptWatchdog* ScriptWatchdog()
+{
+    return g_host.watchdog.get();
 }
 
 // ---------------------------------------------------------------- state

@@ -9,6 +9,7 @@
 #include "FX/FxScriptEffect.h"
 #include "FX/FxScriptSyntax.h"
 #include "Rtl/Package.h"
+#include "FX/FxScriptWatchdog.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ bool RunInMain(const std::string& text, const std::string& fileName)
         return false;
     }
     PyObject* globals = PyModule_GetDict(main);  // borrowed
+    CScriptCallTimer timer;
     PyObject* code = Py_CompileStringExFlags(text.c_str(), fileName.c_str(), Py_file_input, nullptr, -1);
     PyObject* result = code ? PyEval_EvalCode(code, globals, globals) : nullptr;
     Py_XDECREF(code);

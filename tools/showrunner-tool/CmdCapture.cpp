@@ -29,6 +29,7 @@
 #include "Rtl/File.h"
 #include "ToolDemo.h"
 #include "VideoJoin.h"
+#include "ToolSandbox.h"
 #include "VideoPipe.h"
 
 namespace {
@@ -69,6 +70,7 @@ const char kUsage[] =
     "  --video OUT.mp4    also (or instead) pipe the frames to ffmpeg (Debian's\n"
     "                     package 'ffmpeg') with the music of the same time range\n"
     "                     muxed in; needs --frames (frames 1/F s apart)\n"
+    TOOL_SANDBOX_USAGE
     "\n"
     "A range is exact: before its first frame, capture runs the range's frames\n"
     "from time 0 on (one seek and one Update each, as a whole run makes them)\n"
@@ -95,7 +97,7 @@ const char kUsage[] =
 struct SOptions {
     std::string demo, out, video;
     std::vector<float> times;
-    bool haveTimes = false, haveFrames = false;
+    bool haveTimes = false, haveFrames = false, noSandbox = false;
     SFrameRange range;
     uint32_t width = 1024, height = 768;
     float aspect = 0.0f;  // the frame's own
@@ -128,6 +130,10 @@ std::string ParseArgs(const ToolArgs& args, SOptions& o)
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const bool hasValue = i + 1 < args.size();
+        if (arg == "--no-sandbox") {
+            o.noSandbox = true;
+            continue;
+        }
         if (arg.size() > 1 && arg[0] == '-' && !hasValue)
             return arg + " needs a value";
         if (arg == "--times") {
@@ -446,6 +452,15 @@ int CmdCapture(const ToolArgs& args)
     options.demo = std::filesystem::absolute(options.demo, code).string();
     if (options.jobs)
         return RunCaptureJobs(args, options.jobs, options.video);
+    if (!options.video.empty()) {
+        std::FILE* created = std::fopen(options.video.c_str(), "ab");  // ffmpeg's output: its one file to write
+        if (created)
+            std::fclose(created);
+    }
+    const SToolFence fence{options.noSandbox, {options.demo}, {outDir, options.video},
+                           {options.video.empty() ? std::string() : FindProgram("ffmpeg")}};
+    if (!ToolEnterSandbox("capture", fence))
+        return 1;
     ToolUseHeadlessDrivers();
     std::string error;
     const uint32_t n = options.supersample;

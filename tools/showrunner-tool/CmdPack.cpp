@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "ToolSandbox.h"
 #include "Platform/Storage/Storage.h"
 #include "Rtl/Package.h"
 #include "Rtl/Str.h"
@@ -21,7 +22,7 @@ const char kUsage[] =
     "usage: showrunner-tool pack list PACKAGE\n"
     "       showrunner-tool pack extract PACKAGE DIR\n"
     "       showrunner-tool pack create PACKAGE FILE...\n"
-    "       showrunner-tool pack build PACKAGE SCRIPT.xml\n"
+    "       showrunner-tool pack build PACKAGE SCRIPT.xml [--no-sandbox]\n"
     "\n"
     "  list     prints each stream of the package's root: size, a tab, the name\n"
     "  extract  writes each stream as a file inside DIR (made when missing); a name\n"
@@ -193,8 +194,8 @@ int CmdPack(const ToolArgs& args)
         return List(args[1]);
     if (action == "extract" && args.size() == 3)
         return Extract(args[1], args[2]);
-    if (action == "build" && args.size() == 3)
-        return PackBuild(args[1], args[2]);
+    if (action == "build" && (args.size() == 3 || (args.size() == 4 && args[3] == "--no-sandbox")))
+        return PackBuild(args[1], args[2], args.size() == 4);
     if (action == "create" && args.size() >= 3)
         return Create(args[1], ToolArgs(args.begin() + 2, args.end()));
     Usage(stderr, 2);

@@ -14,6 +14,7 @@
 #include "Platform/Storage/Storage.h"
 #include "Rtl/Str.h"
 #include "ToolDemo.h"
+#include "ToolSandbox.h"
 #include "xml/Xml.h"
 
 namespace {
@@ -52,13 +53,15 @@ bool Summarise(const std::string& path, SPackageSummary& summary)
 
 } // namespace
 
-int PackBuild(const std::string& out, const std::string& script)
+int PackBuild(const std::string& out, const std::string& script, bool noSandbox)
 {
     std::error_code code;
     // The demo loads from its own folder and the export then moves to the
     // package's: resolve the package's path first.
     const std::string outPath = std::filesystem::absolute(out, code).string();
     const std::string scriptPath = ToolEnterDemoFolder(script);
+    if (!ToolEnterSandbox("pack", {noSandbox, {scriptPath}, {std::filesystem::path(outPath).parent_path()}, {}}))
+        return 1;
     ToolUseHeadlessDrivers();
     XmlNodePtr root = scriptPath.empty() ? nullptr : XmlLoadFile(scriptPath);
     if (!root)

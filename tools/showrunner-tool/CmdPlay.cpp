@@ -24,6 +24,7 @@
 #include "Rtl/Package.h"
 #include "Rtl/Str.h"
 #include "ToolDemo.h"
+#include "ToolSandbox.h"
 #include "xml/Xml.h"
 
 namespace {
@@ -50,6 +51,7 @@ const char kUsage[] =
     "  --paused       start paused\n"
     "  --stats        show the statistics overlay: frames per second, draw calls\n"
     "                 and triangles of the last frame, and the demo time\n"
+    TOOL_SANDBOX_USAGE
     "Keys: Escape quits, Space pauses, Left and Right seek one second, Home goes\n"
     "to the start (or A), [ and ] halve and double the speed, F5 reloads, F3\n"
     "shows or hides the statistics. While paused the frame is drawn again only\n"
@@ -62,7 +64,7 @@ struct SOptions {
     std::string demo, out;
     uint32_t width = 1024, height = 768;
     float start = 0.0f, loopA = 0.0f, loopB = 0.0f, speed = 1.0f;
-    bool loop = false, watch = false, paused = false, stats = false, sized = false;
+    bool loop = false, watch = false, paused = false, stats = false, sized = false, noSandbox = false;
     uint32_t frames = 0;  // 0: until quit
 };
 
@@ -86,6 +88,8 @@ std::string ParseArgs(const ToolArgs& args, SOptions& o)
             o.paused = true;
         } else if (arg == "--stats") {
             o.stats = true;
+        } else if (arg == "--no-sandbox") {
+            o.noSandbox = true;
         } else if (arg.size() > 1 && arg[0] == '-' && !hasValue) {
             return arg + " needs a value";
         } else if (arg == "--size") {
@@ -364,6 +368,8 @@ int CmdPlay(const ToolArgs& args)
     }
     std::error_code code;
     const std::string path = std::filesystem::absolute(options.demo, code).string();
+    if (!ToolEnterSandbox("play", {options.noSandbox, {path}, {outDir}, {}}))
+        return 1;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return ToolFail(std::string("play: no display (") + SDL_GetError() +
                         "); render frames with 'showrunner-tool capture' instead");

@@ -24,6 +24,7 @@
 #include "Scene/SceneFile.h"
 #include "Scene/SceneModelNode.h"
 #include "Scene/SceneSample.h"
+#include "ToolSandbox.h"
 
 namespace {
 
@@ -60,13 +61,15 @@ const char kUsage[] =
     "  --out DIR          created when missing\n"
     "Exits 1 when the file cannot be read or refused, the camera is not found,\n"
     "the script fails (its traceback on standard error) or a frame cannot be\n"
-    "written; 2 on wrong arguments.\n";
+    "written; 2 on wrong arguments. The scene file and the script are read behind\n"
+    "the sandbox (the files beside them readable, DIR writable):\n"
+    TOOL_SANDBOX_USAGE;
 
 struct SOptions {
     std::string file, out, camera, script;
     std::vector<float> times;
     uint32_t width = 1024, height = 768;
-    bool lit = false;
+    bool lit = false, noSandbox = false;
     D3DXVECTOR3 light;
 };
 
@@ -75,6 +78,10 @@ std::string ParseArgs(const ToolArgs& args, SOptions& o)
     std::vector<std::string> positional;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        if (arg == "--no-sandbox") {
+            o.noSandbox = true;
+            continue;
+        }
         if (arg.size() > 1 && arg[0] == '-' && i + 1 >= args.size())
             return arg + " needs a value";
         if (arg == "--times") {
@@ -306,6 +313,8 @@ int CmdSceneRender(const ToolArgs& args)
     std::filesystem::path outDir;
     if (!ToolMakeFramesFolder(options.out, outDir))
         return ToolFail("scene render: cannot create the folder '" + options.out + "'");
+    if (!ToolEnterSandbox("scene render", {options.noSandbox, {options.file, options.script}, {outDir}, {}}))
+        return 1;
     ToolUseHeadlessDrivers();
     std::string error;
     CDemo* demo = ToolOpenDevice(options.width, options.height, float(options.width) / float(options.height), error);

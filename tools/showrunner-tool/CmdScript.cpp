@@ -15,14 +15,15 @@
 #include "Log/Log.h"
 #include "Render/Post.h"
 #include "Rtl/File.h"
+#include "ToolSandbox.h"
 #include "xml/Xml.h"
 
 namespace {
 
 const char kUsage[] =
-    "usage: showrunner-tool script check SCRIPT\n"
+    "usage: showrunner-tool script check SCRIPT [--no-sandbox]\n"
     "       showrunner-tool script save IN OUT\n"
-    "       showrunner-tool script run FILE.py [--demo DEMO] [--size WxH]\n"
+    "       showrunner-tool script run FILE.py [--demo DEMO] [--size WxH] [--no-sandbox]\n"
     "\n"
     "check: loads the script.xml SCRIPT from its folder as the player does\n"
     "(headless: its Python scripts run, its effects are made, its effect files\n"
@@ -44,6 +45,8 @@ const char kUsage[] =
     "then runs FILE.py as a script resource of that demo. Script output and\n"
     "tracebacks go to standard output and standard error. Exits 1 when the\n"
     "script's module-level code raised, else 0.\n"
+    "check and run read the files beside SCRIPT, FILE.py and DEMO and write nothing:\n"
+    TOOL_SANDBOX_USAGE
     "Exits 1 when a file cannot be read or written, 2 on wrong arguments.\n";
 
 std::vector<std::string> g_loggedErrors;
@@ -104,8 +107,10 @@ std::string DirectoryPart(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-int Check(const std::string& path)
+int Check(const std::string& path, bool noSandbox)
 {
+    if (!ToolEnterSandbox("script", {noSandbox, {path}, {}, {}}))
+        return 1;
     ToolUseHeadlessDrivers();
     CErrorRecorder recorder;
     // Loaded from its own folder, as capture and play load it.
@@ -151,6 +156,7 @@ int Save(const std::string& in, const std::string& out)
 struct SRunOptions {
     std::string file, demo;
     uint32_t width = 1024, height = 768;
+    bool noSandbox = false;
 };
 
 // Empty on success, else what was wrong.
@@ -158,7 +164,9 @@ std::string ParseRun(const ToolArgs& args, SRunOptions& o)
 {
     for (size_t i = 1; i < args.size(); ++i) {
         const bool hasValue = i + 1 < args.size();
-        if (args[i] == "--demo" && hasValue) {
+        if (args[i] == "--no-sandbox") {
+            o.noSandbox = true;
+        } else if (args[i] == "--demo" && hasValue) {
             o.demo = args[++i];
         } else if (args[i] == "--size" && hasValue) {
             if (!ToolParseSize(args[++i], &o.width, &o.height))
@@ -179,6 +187,8 @@ int Run(const SRunOptions& o)
     ToolUseHeadlessDrivers();
     // The script's path as given, before a package's directory becomes the current one.
     const std::filesystem::path script = std::filesystem::absolute(o.file);
+    if (!ToolEnterSandbox("script", {o.noSandbox, {script, o.demo}, {}, {}}))
+        return 1;
     CDemo* demo = nullptr;
     std::string error;
     const float displayAspect = ToolDisplayAspect(0.0f, o.width, o.height);
@@ -213,7 +223,9 @@ int CmdScript(const ToolArgs& args)
         return 0;
     }
     if (args.size() == 2 && args[0] == "check")
-        return Check(args[1]);
+        return Check(args[1], false);
+    if (args.size() == 3 && args[0] == "check" && (args[1] == "--no-sandbox" || args[2] == "--no-sandbox"))
+        return Check(args[args[1] == "--no-sandbox" ? 2 : 1], true);
     if (args.size() == 3 && args[0] == "save")
         return Save(args[1], args[2]);
     if (!args.empty() && args[0] == "run") {

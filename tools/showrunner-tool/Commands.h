@@ -30,8 +30,8 @@ int CmdLaunchWindow(const ToolArgs& args);
 int CmdMusic(const ToolArgs& args);
 int CmdNew(const ToolArgs& args);
 int CmdPack(const ToolArgs& args);
-// pack build OUT SCRIPT (CmdPackBuild.cpp).
-int PackBuild(const std::string& out, const std::string& script);
+// pack build OUT SCRIPT [--no-sandbox] (CmdPackBuild.cpp).
+int PackBuild(const std::string& out, const std::string& script, bool noSandbox);
 int CmdPlay(const ToolArgs& args);
 int CmdPost(const ToolArgs& args);
 int CmdScene(const ToolArgs& args);
