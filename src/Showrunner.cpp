@@ -29,7 +29,8 @@
 namespace {
 
 const char kUsage[] =
-    "usage: showrunner [PACKAGE.dat] [--no-sandbox]\n"
+    "usage: showrunner [PACKAGE.dat]\n"
+    "       showrunner --no-sandbox [PACKAGE.dat]\n"
     "       showrunner --help | --version\n"
     "\n"
     "Plays a demo package. Without PACKAGE.dat (or given a folder) it plays the\n"
