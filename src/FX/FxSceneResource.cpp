@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "Dx9/GrTexture.h"
@@ -131,6 +132,9 @@ void CSceneResource::Load()
     std::vector<uint8_t> stored;
     if (ReadDemoFile(stored, GetFileName()))
         content->Load(std::move(stored), GetFileName());
+    else  // a file outside the demo's folder is refused by the sandbox: the reason says so
+        LogPrint(LOG_ERROR, "Cannot read the scene file '%s': %s", DemoFileName(GetFileName()).c_str(),
+                 std::strerror(errno));
     m_content = std::move(content);
 }
 

@@ -1,4 +1,4 @@
-// The per-node demos of demos/nodes captured by showrunner-tool: each scene
+// The per-node demos of demos/sample/fx captured by showrunner-tool: each scene
 // effect, built by its script from the scene files in demos/sample/fx, draws
 // where a CPU projection of its path puts it (the S-shaped path runs from
 // x = -600 to x = 600 through the origin, seen by the camera record "Eye"),
@@ -63,7 +63,7 @@ SDrawn Drawn(const SFrame& frame)
 std::vector<SFrame> CaptureNode(const std::string& node, const std::string& times)
 {
     TestSupport::TempDir out;
-    const fs::path demo = TestSupport::SourceDir() / "demos" / "nodes" / (node + ".xml");
+    const fs::path demo = TestSupport::SourceDir() / "demos" / "sample" / "fx" / (node + ".xml");
     const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
     const TestSupport::CommandResult run =
         Capture({demo.string(), "--times", times, "--size", size, "--out", out.Path().string()});

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "Commands.h"
 #include "VideoJoin.h"
 #include "VideoPipe.h"
 
@@ -55,11 +56,8 @@ int RunCaptureJobs(const ToolArgs& args, uint32_t jobs, const std::string& video
     std::filesystem::path chunkFolder;
     std::vector<std::string> chunkVideos;
     if (!video.empty()) {
-        if (FindProgram("ffmpeg").empty()) {
-            std::fprintf(stderr, "showrunner-tool: capture: ffmpeg is not installed; install Debian's package 'ffmpeg' "
-                                 "(apt-get install ffmpeg)\n");
-            return 1;
-        }
+        if (FindProgram("ffmpeg").empty())
+            return ToolFail(std::string("capture: ") + kFfmpegMissing);
         // Kept when a chunk fails, so that running it again completes the set.
         chunkFolder = video + ".chunks";
         std::error_code code;

@@ -453,6 +453,9 @@ int CmdCapture(const ToolArgs& args)
     if (options.jobs)
         return RunCaptureJobs(args, options.jobs, options.video);
     if (!options.video.empty()) {
+        // Told before the output file is made, so a failed run leaves nothing behind.
+        if (FindProgram("ffmpeg").empty())
+            return ToolFail(std::string("capture: ") + kFfmpegMissing);
         std::FILE* created = std::fopen(options.video.c_str(), "ab");  // ffmpeg's output: its one file to write
         if (created)
             std::fclose(created);

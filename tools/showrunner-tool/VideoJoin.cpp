@@ -212,7 +212,7 @@ bool JoinChunkVideos(const SJoinRequest& request, std::string* error, SJoinResul
 {
     const std::string ffmpeg = FindProgram("ffmpeg"), ffprobe = FindProgram("ffprobe");
     if (ffmpeg.empty() || ffprobe.empty()) {
-        *error = "ffmpeg is not installed; install Debian's package 'ffmpeg' (apt-get install ffmpeg)";
+        *error = kFfmpegMissing;
         return false;
     }
     std::error_code code;

@@ -57,7 +57,7 @@ bool CVideoPipe::Open(const SVideoRequest& request, std::string& error)
 {
     const std::string program = FindProgram("ffmpeg");
     if (program.empty()) {
-        error = "ffmpeg is not installed; install Debian's package 'ffmpeg' (apt-get install ffmpeg)";
+        error = kFfmpegMissing;
         return false;
     }
     int fds[2];

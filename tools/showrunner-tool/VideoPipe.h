@@ -39,3 +39,6 @@ private:
 
 // The absolute path of a program found on PATH, empty when there is none.
 std::string FindProgram(const std::string& name);
+
+// What to tell an author whose PATH has no ffmpeg.
+inline const char kFfmpegMissing[] = "ffmpeg is not installed; install Debian's package 'ffmpeg' (apt-get install ffmpeg)";

@@ -9,9 +9,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <elf.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <system_error>
 
 #include "Platform/Sandbox/Landlock.h"
@@ -93,6 +96,40 @@ fs::path Symbolizer()
     return code ? fs::path() : resolved;
 }
 
+// The dynamic loader a program names in its header: the kernel opens it for
+// execution too, so a program allowed to start needs its loader allowed.
+// Empty for a static program or a file that is not a 64-bit ELF.
+fs::path ElfInterpreter(const fs::path& program)
+{
+    std::ifstream file(program, std::ios::binary);
+    Elf64_Ehdr header{};
+    if (!file.read(reinterpret_cast<char*>(&header), sizeof header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+        header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_phentsize != sizeof(Elf64_Phdr))
+        return {};
+    for (uint16_t i = 0; i < header.e_phnum; ++i) {
+        Elf64_Phdr segment{};
+        file.seekg(static_cast<std::streamoff>(header.e_phoff + uint64_t{i} * sizeof segment));
+        if (!file.read(reinterpret_cast<char*>(&segment), sizeof segment))
+            return {};
+        if (segment.p_type != PT_INTERP || segment.p_filesz == 0 || segment.p_filesz > 4096)
+            continue;
+        std::string path(segment.p_filesz, '\0');
+        file.seekg(static_cast<std::streamoff>(segment.p_offset));
+        if (!file.read(path.data(), static_cast<std::streamsize>(path.size())))
+            return {};
+        path.resize(std::strlen(path.c_str()));
+        return path;
+    }
+    return {};
+}
+
+bool AllowProgram(CLandlockRuleset& ruleset, const fs::path& program, std::string& error)
+{
+    const fs::path loader = ElfInterpreter(program);
+    return ruleset.Allow(program, EAccess::Execute, error) &&
+           (loader.empty() || ruleset.Allow(loader, EAccess::Execute, error));
+}
+
 bool AddRules(CLandlockRuleset& ruleset, const SFence& fence, std::string& error)
 {
     bool ok = true;
@@ -109,13 +146,13 @@ bool AddRules(CLandlockRuleset& ruleset, const SFence& fence, std::string& error
     for (const fs::path& path : fence.writable)
         ok = ok && ruleset.Allow(path, EAccess::Write, error);
     for (const fs::path& path : fence.programs)
-        ok = ok && ruleset.Allow(path, EAccess::Execute, error);
+        ok = ok && AllowProgram(ruleset, path, error);
     if (kSanitized && ok) {
         std::error_code code;
         ok = ruleset.Allow(fs::read_symlink("/proc/self/exe", code), EAccess::Read, error);
         const fs::path symbolizer = Symbolizer();
         if (ok && !symbolizer.empty())
-            ok = ruleset.Allow(symbolizer, EAccess::Execute, error);
+            ok = AllowProgram(ruleset, symbolizer, error);
     }
     return ok;
 }

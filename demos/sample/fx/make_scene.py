@@ -1,5 +1,5 @@
 # Writes nodes.gltf, the scene of the per-node demos (docs/scene-effects.md says how it
-# becomes the scene files in ../sample/fx): the strip "Tube" laid along +x
+# becomes the scene files beside it): the strip "Tube" laid along +x
 # (300 long, 40 wide, for path deform) whose second primitive is its S-shaped
 # path as a line strip (the importer makes it the splines child "Tube_lines"),
 # the material "Flat", and two cameras looking at the origin: "Eye" from
@@ -57,7 +57,7 @@ def looking_at_origin(y, z):
 eye_t, eye_r = looking_at_origin(-1300.0, 1000.0)
 high_t, high_r = looking_at_origin(-3000.0, 2500.0)
 document = {
-    "asset": {"version": "2.0", "generator": "demos/nodes/make_scene.py"},
+    "asset": {"version": "2.0", "generator": "demos/sample/fx/make_scene.py"},
     "scene": 0,
     "scenes": [{"nodes": [0, 1, 2]}],
     "nodes": [

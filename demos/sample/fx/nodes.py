@@ -1,7 +1,7 @@
 # One effect per scene-effect node, each shown alone by its own demo file in
 # this directory (water.xml, particlefield.xml, particleflow.xml,
 # pathdeform.xml, splinegrow.xml; see docs/scene-effects.md). Each effect builds a scene
-# from its scene file in ../sample/fx (the strip "Tube" with its S-shaped path
+# from its scene file beside it (the strip "Tube" with its S-shaped path
 # "Tube_lines", material "Flat" naming that node's effect, the cameras "Eye"
 # and "High"), sees it through one of the camera records and draws it every
 # frame at the effect's local time.
