@@ -144,7 +144,7 @@ Gr::IGeometry* CDxDevice::CreateGeometry(const int32_t* description, uint32_t bo
 
 Gr::ITexture* CDxDevice::LogLoadFailure(Gr::ITexture* texture, const char* format, const std::string& path)
 {
-    if (!texture->GetTexture())
+    if (!GpuTextureOf(texture))
         LogPrintW(LOG_ERROR, format, path.c_str());
     return texture;
 }
@@ -261,7 +261,7 @@ void CDxDevice::SetRenderTargets(uint32_t count, Gr::ITexture* const* textures, 
     count = count > Gpu::kMaxColorTargets ? Gpu::kMaxColorTargets : count;
     Gpu::CTexture* colors[Gpu::kMaxColorTargets] = {};
     for (uint32_t i = 0; i < count; ++i)
-        colors[i] = textures[i] ? textures[i]->GetTexture() : nullptr;
+        colors[i] = GpuTextureOf(textures[i]);
     auto* depthTexture = dynamic_cast<CDxTextureDepth*>(depth);
     m_gpu->SetRenderTargets(static_cast<int>(count), colors, depthTexture ? depthTexture->GetSurface() : nullptr);
     m_colorTargetCount = count;
@@ -311,7 +311,7 @@ void CDxDevice::ClearTarget(uint32_t flags, const uint32_t* argb)
 
 void CDxDevice::CopyColorBuffer(Gr::ITexture* texture)
 {
-    Gpu::CTexture* target = texture ? texture->GetTexture() : nullptr;
+    Gpu::CTexture* target = GpuTextureOf(texture);
     if (!m_gpu || !target || target->Kind() != Gpu::ETextureKind::Tex2D || target->Width() != m_targetWidth ||
         target->Height() != m_targetHeight)
         return;

@@ -6,6 +6,7 @@
 
 #include "Dx9/Dx9SceneDraw.h"
 #include "Dx9/Dx9SharedParams.h"
+#include "Dx9/Dx9Texture.h"
 #include "Dx9/GrToken.h"
 #include "Log/Log.h"
 #include "Platform/Gpu/Effect/EffectBinary.h"
@@ -231,7 +232,7 @@ void CDxMaterial::SetTexture(uint32_t token, Gr::ITexture* texture)
     if (entry->texture)
         entry->texture->Release();
     entry->texture = texture;
-    m_effect->SetTexture(entry->handle, texture ? texture->GetTexture() : nullptr);
+    m_effect->SetTexture(entry->handle, GpuTextureOf(texture));
 }
 
 // ---------------------------------------------------------------- skinning
@@ -274,7 +275,7 @@ void CDxMaterial::OnResetDevice()
     m_effect->OnResetDevice();
     for (const STextureEntry& entry : m_textures)
         if (entry.texture)
-            m_effect->SetTexture(entry.handle, entry.texture->GetTexture());
+            m_effect->SetTexture(entry.handle, GpuTextureOf(entry.texture));
 }
 
 } // namespace Dx9

@@ -116,6 +116,11 @@ Gpu::CDevice* CDxTexture::Gpu() const
     return m_device.GetGpu();
 }
 
+Gpu::CTexture* GpuTextureOf(const Gr::ITexture* texture)
+{
+    return texture ? static_cast<const CDxTexture*>(texture)->GetTexture() : nullptr;
+}
+
 // ---------------------------------------------------------------- 2D textures
 
 CDxTexture2d* CDxTexture2d::CreateLockable(CDxDevice& device, int width, int height, uint32_t flags, int formatIndex)
@@ -286,3 +291,13 @@ void CDxTextureDepth::OnResetDevice()
 }
 
 } // namespace Dx9
+
+namespace Gr {
+
+bool ReadTextureImage(const ITexture& texture, CImgMem& image)
+{
+    const Gpu::CTexture* gpu = Dx9::GpuTextureOf(&texture);
+    return gpu && Gpu::ReadTextureImage(*gpu, image);
+}
+
+} // namespace Gr

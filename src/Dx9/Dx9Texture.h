@@ -36,6 +36,8 @@ int LockableLevelCount(int side);
 class CDxTexture : public Gr::ITexture {
 public:
     ~CDxTexture() override;
+    // The GPU texture; null when there is none (failed load, depth target).
+    virtual Gpu::CTexture* GetTexture() const = 0;
     uint32_t Kind() const { return m_kind; }
     uint32_t Flags() const { return m_flags; }
     // Frees the GPU storage for good (the device is going away).
@@ -66,6 +68,10 @@ private:
     CDxTexture* m_prev = nullptr;
     CDxTexture* m_next = nullptr;
 };
+
+// The GPU texture behind a graphics-layer texture (this backend makes every
+// one); null for none.
+Gpu::CTexture* GpuTextureOf(const Gr::ITexture* texture);
 
 class CDxTexture2d : public CDxTexture {
 public:

@@ -1,5 +1,6 @@
 // Gr::ITexture: the texture interface of the graphics layer (images, cube maps,
-// colour and depth render targets). Dx9/Dx9Texture.h implements it.
+// colour and depth render targets), and its read-back. Dx9/Dx9Texture.h
+// implements it; the GPU texture behind one is the backend's business.
 #pragma once
 
 #include <cstdint>
@@ -7,9 +8,7 @@
 
 #include "Rtl/RefObject.h"
 
-namespace Gpu {
-class CTexture;
-}
+class CImgMem;
 
 namespace Gr {
 
@@ -29,8 +28,11 @@ public:
     virtual bool SaveToFile(const std::string& path) = 0;
     virtual void OnLostDevice() = 0;
     virtual void OnResetDevice() = 0;
-    // The GPU texture; null when there is none (failed load, depth target).
-    virtual Gpu::CTexture* GetTexture() const = 0;
 };
+
+// The texture as an image in its own pixel format, every level (and the six
+// faces of a cube map); false when it has no image (failed load, depth target)
+// or cannot be read back.
+bool ReadTextureImage(const ITexture& texture, CImgMem& image);
 
 } // namespace Gr

@@ -12,7 +12,6 @@
 #include "Img/GrImage.h"
 #include "Img/ImgMem.h"
 #include "Platform/Gpu/Math/D3dxSh.h"
-#include "Platform/Gpu/TextureIo.h"
 #include "Render/SharedTextures.h"
 #include "Scene/SceneModelNode.h"
 
@@ -155,9 +154,8 @@ PyObject* ShGetCoeff(PyObject* self, PyObject*)
 // The top level of each face of a cube texture as RGBA floats (D3DX face order).
 bool ReadCubeFaces(Gr::ITexture* texture, std::vector<float> faces[6], unsigned* size)
 {
-    const Gpu::CTexture* gpu = texture ? texture->GetTexture() : nullptr;
     CImgMem image;
-    if (!gpu || gpu->Kind() != Gpu::ETextureKind::Cube || !Gpu::ReadTextureImage(*gpu, image) || !image.IsCube())
+    if (!texture || !Gr::ReadTextureImage(*texture, image) || !image.IsCube())
         return false;
     *size = image.Width();
     for (uint32_t face = 0; face < 6; ++face) {

@@ -71,7 +71,7 @@ TEST(Dx9Device, ResizeResetsAtTheNextFrame)
 {
     Dx9::CDxDevice& device = Device();
     TRef<Gr::ITexture> target = TRef<Gr::ITexture>::Adopt(device.CreateRenderTarget(16, 8, 0, 4));
-    ASSERT_TRUE(target->GetTexture());
+    ASSERT_TRUE(Dx9::GpuTextureOf(target.Get()));
     const uint32_t resets = device.GetResetCount();
     SDL_SetWindowSize(device.GetWindow(), 96, 80);
     SDL_PumpEvents();
@@ -81,7 +81,7 @@ TEST(Dx9Device, ResizeResetsAtTheNextFrame)
     EXPECT_EQ(device.GetTargetWidth(), 96);
     EXPECT_EQ(device.GetTargetHeight(), 80);
     device.EndFrame();
-    Gpu::CTexture* recreated = target->GetTexture();
+    Gpu::CTexture* recreated = Dx9::GpuTextureOf(target.Get());
     ASSERT_TRUE(recreated);
     EXPECT_EQ(recreated->Width(), 16);
     EXPECT_EQ(recreated->Format(), Gpu::EFormat::A2R10G10B10);

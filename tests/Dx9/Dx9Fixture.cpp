@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Dx9/Dx9Texture.h"
 #include "Log/Log.h"
 
 namespace Dx9Test {
@@ -114,7 +115,7 @@ std::vector<uint32_t> ReadTarget(Dx9::CDxDevice& device, Gr::ITexture* target)
 {
     std::vector<uint8_t> bytes;
     if (target)
-        EXPECT_TRUE(target->GetTexture() && target->GetTexture()->ReadBack(bytes));
+        EXPECT_TRUE(Dx9::GpuTextureOf(target) && Dx9::GpuTextureOf(target)->ReadBack(bytes));
     else
         EXPECT_TRUE(device.GetGpu()->ReadBackBuffer(bytes));
     std::vector<uint32_t> words(bytes.size() / 4);

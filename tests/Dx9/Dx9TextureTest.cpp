@@ -23,6 +23,11 @@ TRef<Gr::ITexture> Adopt(Gr::ITexture* texture)
     return TRef<Gr::ITexture>::Adopt(texture);
 }
 
+Gpu::CTexture* GpuOf(const TRef<Gr::ITexture>& texture)
+{
+    return Dx9::GpuTextureOf(texture.Get());
+}
+
 TEST(Dx9Texture, LockableLevelCounts)
 {
     Dx9::CDxDevice& device = Device();
@@ -33,7 +38,7 @@ TEST(Dx9Texture, LockableLevelCounts)
         TRef<Gr::ITexture> texture = Adopt(device.CreateTexture(c.width, c.height, 0, 0));
         auto* texture2d = static_cast<Dx9::CDxTexture2d*>(texture.Get());
         EXPECT_EQ(texture2d->GetLevelCount(), c.levels) << c.width << "x" << c.height;
-        EXPECT_TRUE(texture->GetTexture());
+        EXPECT_TRUE(GpuOf(texture));
     }
     TRef<Gr::ITexture> single = Adopt(device.CreateTexture(384, 200, Dx9::DX_TEXF_AUTOMIP, 0));
     EXPECT_EQ(static_cast<Dx9::CDxTexture2d*>(single.Get())->GetLevelCount(), 1);
@@ -107,9 +112,9 @@ TEST_P(Dx9Save, RoundTrip)
     EXPECT_EQ(width, 16);
     EXPECT_EQ(height, 8);
     std::vector<uint8_t> expected, actual;
-    ASSERT_TRUE(source->GetTexture()->ReadBack(expected));
+    ASSERT_TRUE(GpuOf(source)->ReadBack(expected));
     CImgMem image;
-    ASSERT_TRUE(Gpu::ReadTextureImage(*loaded->GetTexture(), image));
+    ASSERT_TRUE(Gr::ReadTextureImage(*loaded, image));
     CImgMem argb;
     ASSERT_TRUE(GrImageConvertTo(argb, image, GR_FMT_ARGB8888));
     actual.assign(argb.Pixels(), argb.Pixels() + argb.LevelBytes(0));
@@ -155,7 +160,7 @@ TEST(Dx9Texture, LoadedTexturesReportNoSize)
     TestSupport::TempDir dir;
     TestSupport::WriteFile(dir / "grey.tga", std::string(bytes.begin(), bytes.end()));
     TRef<Gr::ITexture> texture = Adopt(device.LoadTexture((dir / "grey.tga").string()));
-    ASSERT_TRUE(texture->GetTexture());
+    ASSERT_TRUE(GpuOf(texture));
     int width = -1, height = -1;
     texture->GetSize(&width, &height);
     EXPECT_EQ(width, 0);
@@ -174,12 +179,17 @@ TEST(Dx9Texture, CubeFromDdsCubeMap)
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(GrImageWriteDds(cube, bytes));
     TRef<Gr::ITexture> texture = Adopt(device.CreateCubeTexture(static_cast<uint32_t>(bytes.size()), bytes.data()));
-    ASSERT_TRUE(texture->GetTexture());
-    EXPECT_EQ(texture->GetTexture()->Kind(), Gpu::ETextureKind::Cube);
-    EXPECT_EQ(texture->GetTexture()->Levels(), 3);
+    ASSERT_TRUE(GpuOf(texture));
+    EXPECT_EQ(GpuOf(texture)->Kind(), Gpu::ETextureKind::Cube);
+    EXPECT_EQ(GpuOf(texture)->Levels(), 3);
     std::vector<uint8_t> face;
-    ASSERT_TRUE(texture->GetTexture()->ReadBack(face, 0, 5));
+    ASSERT_TRUE(GpuOf(texture)->ReadBack(face, 0, 5));
     EXPECT_EQ(face[0], 200);
+    CImgMem faces;
+    ASSERT_TRUE(Gr::ReadTextureImage(*texture, faces));
+    ASSERT_TRUE(faces.IsCube());
+    EXPECT_EQ(faces.Pixels(0, 5)[0], 200);
+    EXPECT_EQ(faces.Pixels(0, 1)[0], 40);
     int width = -1, height = -1;
     texture->GetSize(&width, &height);
     EXPECT_EQ(width + height, 0);
@@ -190,7 +200,7 @@ TEST(Dx9Texture, CubeFromDdsCubeMap)
     ASSERT_TRUE(cube.Create(GR_FMT_ARGB8888, 4, 4));
     ASSERT_TRUE(GrImageWriteDds(cube, bytes));
     TRef<Gr::ITexture> flat = Adopt(device.CreateCubeTexture(static_cast<uint32_t>(bytes.size()), bytes.data()));
-    EXPECT_FALSE(flat->GetTexture());
+    EXPECT_FALSE(GpuOf(flat));
     EXPECT_TRUE(log.Contains("Error loading texture from memory"));
 }
 
@@ -211,10 +221,10 @@ TEST(Dx9Texture, DxtWithAndWithoutS3tc)
         changed.s3tc = s3tc;
         device.GetGpu()->OverrideCaps(changed);
         TRef<Gr::ITexture> texture = Adopt(device.CreateTextureFromMemory(static_cast<uint32_t>(bytes.size()), bytes.data()));
-        ASSERT_TRUE(texture->GetTexture()) << s3tc;
-        EXPECT_EQ(texture->GetTexture()->Format(), s3tc ? Gpu::EFormat::DXT1 : Gpu::EFormat::A8R8G8B8);
+        ASSERT_TRUE(GpuOf(texture)) << s3tc;
+        EXPECT_EQ(GpuOf(texture)->Format(), s3tc ? Gpu::EFormat::DXT1 : Gpu::EFormat::A8R8G8B8);
         CImgMem read, argb;
-        ASSERT_TRUE(Gpu::ReadTextureImage(*texture->GetTexture(), read));
+        ASSERT_TRUE(Gr::ReadTextureImage(*texture, read));
         ASSERT_TRUE(GrImageConvertTo(argb, read, GR_FMT_ARGB8888));
         uint32_t pixel = 0;
         std::memcpy(&pixel, argb.Pixels(), 4);
@@ -230,17 +240,19 @@ TEST(Dx9Texture, BadInputGivesTexturesWithoutImage)
         CLogRecorder log;
         const char garbage[] = "this is no image at all";
         TRef<Gr::ITexture> texture = Adopt(device.CreateTextureFromMemory(sizeof garbage, garbage));
-        EXPECT_FALSE(texture->GetTexture());
+        EXPECT_FALSE(GpuOf(texture));
+        CImgMem image;
+        EXPECT_FALSE(Gr::ReadTextureImage(*texture, image));
         EXPECT_EQ(texture->Lock(), nullptr);
         EXPECT_FALSE(static_cast<Dx9::CDxTexture*>(texture.Get())->Flags() & Dx9::DX_TEXF_LOCKED);
         EXPECT_TRUE(log.Contains("Error loading texture from memory"));
         TRef<Gr::ITexture> empty = Adopt(device.CreateTextureFromMemory(0, nullptr));
-        EXPECT_FALSE(empty->GetTexture());
+        EXPECT_FALSE(GpuOf(empty));
     }
     {
         CLogRecorder log;
         TRef<Gr::ITexture> missing = Adopt(device.LoadTexture("no\\such\\file.png"));
-        EXPECT_FALSE(missing->GetTexture());
+        EXPECT_FALSE(GpuOf(missing));
         EXPECT_TRUE(log.Contains("Error loading texture no\\such\\file.png"));
         TRef<Gr::ITexture> cube = Adopt(device.LoadCubeTexture("nothing.dds"));
         EXPECT_TRUE(log.Contains("Error loading cube texture nothing.dds"));
@@ -248,12 +260,12 @@ TEST(Dx9Texture, BadInputGivesTexturesWithoutImage)
     {
         CLogRecorder log;
         TRef<Gr::ITexture> huge = Adopt(device.CreateTexture(1 << 20, 4, 0, 0));
-        EXPECT_FALSE(huge->GetTexture());
+        EXPECT_FALSE(GpuOf(huge));
         EXPECT_TRUE(log.Contains("out of range"));
         TRef<Gr::ITexture> negative = Adopt(device.CreateRenderTarget(-5, 4, 0, 0));
-        EXPECT_FALSE(negative->GetTexture());
+        EXPECT_FALSE(GpuOf(negative));
         TRef<Gr::ITexture> noFormat = Adopt(device.CreateTexture(4, 4, 0, Dx9::kNoPixelFormat));
-        EXPECT_FALSE(noFormat->GetTexture());
+        EXPECT_FALSE(GpuOf(noFormat));
     }
 }
 

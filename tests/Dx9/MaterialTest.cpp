@@ -10,6 +10,7 @@
 #include "Dx9/Dx9Fixture.h"
 #include "Dx9/Dx9Material.h"
 #include "Dx9/Dx9SharedParams.h"
+#include "Dx9/Dx9Texture.h"
 #include "Dx9/GrToken.h"
 #include "Rtl/RefObject.h"
 
@@ -145,7 +146,7 @@ TEST(Dx9Material, BindingByToken)
     EXPECT_EQ(texture->GetRefCount(), 2u);
     const Gpu::CTexture* bound = nullptr;
     ASSERT_TRUE(effect.GetTexture(effect.GetParameterByName(0, "bump"), &bound));
-    EXPECT_EQ(bound, texture->GetTexture());
+    EXPECT_EQ(bound, Dx9::GpuTextureOf(texture.Get()));
     material->SetTexture(NameToken("bump"), nullptr);
     EXPECT_EQ(texture->GetRefCount(), 1u);
     ASSERT_TRUE(effect.GetTexture(effect.GetParameterByName(0, "bump"), &bound));
@@ -277,7 +278,7 @@ TEST(Dx9Material, ResetBindsTexturesAgain)
     const Gpu::CEffect& effect = *material->GetEffect();
     const Gpu::CTexture* bound = nullptr;
     ASSERT_TRUE(effect.GetTexture(effect.GetParameterByName(0, "base"), &bound));
-    EXPECT_EQ(bound, target->GetTexture());
+    EXPECT_EQ(bound, Dx9::GpuTextureOf(target.Get()));
     EXPECT_FALSE(effect.Lost());
 }
 

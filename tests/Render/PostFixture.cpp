@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "Dx9/Dx9Texture.h"
 #include "Platform/Gpu/Texture.h"
 #include "Render/Post.h"
 
@@ -86,8 +87,8 @@ SImage Pattern(int width, int height, uint32_t seed)
 
 void Fill(int surface, const SImage& image)
 {
-    Gr::ITexture* texture = PostSurface(surface);
-    ASSERT_TRUE(texture && texture->GetTexture());
+    Gpu::CTexture* texture = Dx9::GpuTextureOf(PostSurface(surface));
+    ASSERT_TRUE(texture);
     std::vector<uint8_t> bytes(image.rgba.size());
     for (size_t p = 0; p < bytes.size() / 4; ++p) {
         const float* c = &image.rgba[p * 4];
@@ -95,7 +96,7 @@ void Fill(int surface, const SImage& image)
         for (int k = 0; k < 4; ++k)
             bytes[p * 4 + k] = static_cast<uint8_t>(std::lround(c[order[k]] * 255.0f));
     }
-    ASSERT_TRUE(texture->GetTexture()->Upload(0, 0, bytes.data(), static_cast<size_t>(image.width) * 4));
+    ASSERT_TRUE(texture->Upload(0, 0, bytes.data(), static_cast<size_t>(image.width) * 4));
 }
 
 namespace {
@@ -115,12 +116,12 @@ SImage FromBgra(const std::vector<uint8_t>& bytes, int width, int height)
 
 SImage Read(int surface)
 {
-    Gr::ITexture* texture = PostSurface(surface);
+    const Gpu::CTexture* texture = Dx9::GpuTextureOf(PostSurface(surface));
     std::vector<uint8_t> bytes;
-    EXPECT_TRUE(texture && texture->GetTexture() && texture->GetTexture()->ReadBack(bytes));
+    EXPECT_TRUE(texture && texture->ReadBack(bytes));
     if (!texture || bytes.empty())
         return {};
-    return FromBgra(bytes, texture->GetTexture()->Width(), texture->GetTexture()->Height());
+    return FromBgra(bytes, texture->Width(), texture->Height());
 }
 
 SImage ReadBackBuffer()

@@ -9,6 +9,7 @@
 
 #include "Commands.h"
 #include "Dx9/Dx9Dev.h"
+#include "Dx9/Dx9Texture.h"
 #include "Img/GrImage.h"
 #include "Platform/Gpu/Texture.h"
 #include "Render/Post.h"
@@ -114,9 +115,8 @@ bool ReadImage(const std::string& path, CImgMem& argb)
 
 bool Upload(int surface, const CImgMem& image)
 {
-    Gr::ITexture* texture = PostSurface(surface);
-    return texture && texture->GetTexture() &&
-           texture->GetTexture()->Upload(0, 0, image.Pixels(), image.Pitch(0));
+    Gpu::CTexture* texture = Dx9::GpuTextureOf(PostSurface(surface));
+    return texture && texture->Upload(0, 0, image.Pixels(), image.Pitch(0));
 }
 
 // A graphics device whose back buffer is the screen's size, whatever the

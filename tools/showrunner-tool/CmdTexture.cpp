@@ -5,6 +5,7 @@
 
 #include "Commands.h"
 #include "Dx9/Dx9Dev.h"
+#include "Dx9/Dx9Texture.h"
 #include "Rtl/RefObject.h"
 
 namespace {
@@ -37,14 +38,14 @@ int CmdTexture(const ToolArgs& args)
     int result = 0;
     {
         TRef<Gr::ITexture> texture = TRef<Gr::ITexture>::Adopt(device->LoadTexture(args[1]));
-        if (!texture->GetTexture()) {
+        const Gpu::CTexture* gpu = Dx9::GpuTextureOf(texture.Get());
+        if (!gpu) {
             result = ToolFail("texture: " + args[1] + " was not loaded");
         } else if (!texture->SaveToFile(args[2])) {
             result = ToolFail("texture: " + args[2] + " was not written");
         } else {
-            const Gpu::CTexture& gpu = *texture->GetTexture();
-            std::printf("%s: %d x %d, %s, %d levels -> %s\n", args[1].c_str(), gpu.Width(), gpu.Height(),
-                        Gpu::FormatInfo(gpu.Format()).name, gpu.Levels(), args[2].c_str());
+            std::printf("%s: %d x %d, %s, %d levels -> %s\n", args[1].c_str(), gpu->Width(), gpu->Height(),
+                        Gpu::FormatInfo(gpu->Format()).name, gpu->Levels(), args[2].c_str());
         }
     }
     device->Release();
