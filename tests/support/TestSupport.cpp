@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,7 +65,27 @@ TempDir::~TempDir()
     fs::remove_all(m_path, ec);
 }
 
-CommandResult RunCommand(const std::vector<std::string>& argv)
+namespace {
+
+// Sends the signal a watch asks for, at most once.
+void WatchChild(pid_t pid, const CommandWatch& watch, std::chrono::steady_clock::time_point deadline,
+                CommandResult& result, bool& signalled)
+{
+    if (signalled)
+        return;
+    if (!watch.await.empty() && result.errors.find(watch.await) != std::string::npos) {
+        result.sawLine = true;
+        kill(pid, SIGTERM);
+        signalled = true;
+    } else if (watch.deadline.count() > 0 && std::chrono::steady_clock::now() > deadline) {
+        kill(pid, SIGKILL);
+        signalled = true;
+    }
+}
+
+} // namespace
+
+CommandResult RunCommand(const std::vector<std::string>& argv, const CommandWatch& watch)
 {
     CommandResult result;
     int out[2], err[2];
@@ -90,11 +111,15 @@ CommandResult RunCommand(const std::vector<std::string>& argv)
         result.errors = "cannot start " + argv[0];
         return result;
     }
+    const auto deadline = std::chrono::steady_clock::now() + watch.deadline;
+    const bool watched = !watch.await.empty() || watch.deadline.count() > 0;
+    bool signalled = false;
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     std::string* sinks[2] = {&result.output, &result.errors};
     int open = 2;
     while (open > 0) {
-        if (poll(fds, 2, -1) < 0)
+        WatchChild(pid, watch, deadline, result, signalled);
+        if (poll(fds, 2, watched ? 200 : -1) < 0)
             break;
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP)))
@@ -113,6 +138,8 @@ CommandResult RunCommand(const std::vector<std::string>& argv)
     int status = 0;
     waitpid(pid, &status, 0);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (watch.await.empty())
+        result.sawLine = true;
     return result;
 }
 

@@ -2,6 +2,7 @@
 // shared corpus are, fresh temporary folders, and running helper programs.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,12 +29,20 @@ private:
 };
 
 struct CommandResult {
-    int exitCode = -1;
+    int exitCode = -1;   // 128 + the signal when one ended it
     std::string output;  // standard output
     std::string errors;  // standard error
+    bool sawLine = false;  // the awaited text appeared on standard error (always true without one)
+};
+// How long to let a program run: without an awaited text it runs to its
+// end; with one, it gets SIGTERM once that text shows on standard error (a
+// window that would stay open). Past the deadline it gets SIGKILL.
+struct CommandWatch {
+    std::string await;
+    std::chrono::seconds deadline{0};  // 0: none
 };
 // Runs a program with arguments (no shell), capturing both output streams.
-CommandResult RunCommand(const std::vector<std::string>& argv);
+CommandResult RunCommand(const std::vector<std::string>& argv, const CommandWatch& watch = {});
 // Debian's interpreter, which has python3-olefile, PIL and numpy.
 std::string DebianPython();
 // Path of a program built by this tree (showrunner-tool, showrunner).

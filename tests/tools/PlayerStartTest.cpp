@@ -5,13 +5,6 @@
 // line is on standard error.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -20,19 +13,12 @@
 #include "Rtl/Package.h"
 #include "support/TestSupport.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
 using TestSupport::BuiltProgram;
 
-struct SRun {
-    int exitCode = -1;
-    std::string output;
-    std::string errors;
-    bool sawLine = false;  // the awaited text appeared on standard error
-};
+using SRun = TestSupport::CommandResult;
 
 // Runs a built program in `dir` with `env` added to (or, as "NAME", removed
 // from) the environment. When `await` is not empty, waits until it shows on
@@ -50,67 +36,8 @@ SRun RunProgram(const std::string& program, const fs::path& dir, const std::vect
             argv.push_back(e);
     argv.push_back(BuiltProgram(program));
     argv.insert(argv.end(), args.begin(), args.end());
-
-    SRun run;
-    int out[2], err[2];
-    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
-        return run;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    std::vector<char*> raw;
-    for (const std::string& a : argv)
-        raw.push_back(const_cast<char*>(a.c_str()));
-    raw.push_back(nullptr);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    close(err[1]);
-    if (rc != 0) {
-        close(out[0]);
-        close(err[0]);
-        return run;
-    }
     // A generous limit: a sanitizer build starting SDL and fontconfig is slow.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    std::string* sinks[2] = {&run.output, &run.errors};
-    bool signalled = false;
-    for (int open = 2; open > 0;) {
-        if (!await.empty() && !signalled && run.errors.find(await) != std::string::npos) {
-            run.sawLine = true;
-            kill(pid, SIGTERM);
-            signalled = true;
-        }
-        if (std::chrono::steady_clock::now() > deadline && !signalled) {
-            kill(pid, SIGKILL);
-            signalled = true;
-        }
-        if (poll(fds, 2, 200) < 0)
-            break;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP)))
-                continue;
-            char buffer[4096];
-            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-            if (n > 0) {
-                sinks[i]->append(buffer, static_cast<size_t>(n));
-            } else {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            }
-        }
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (await.empty())
-        run.sawLine = true;
-    return run;
+    return TestSupport::RunCommand(argv, {await, std::chrono::seconds(120)});
 }
 
 SRun RunPlayer(const fs::path& dir, const std::vector<std::string>& args, const std::vector<std::string>& env,
