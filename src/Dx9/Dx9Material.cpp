@@ -100,6 +100,10 @@ void CDxMaterial::IndexEffect(bool instancing)
 {
     m_bones = m_effect->GetParameterByName(Gpu::kNoHandle, "Bones");
     m_world = m_effect->GetParameterByName(Gpu::kNoHandle, "World");
+    m_quadCamera.view = m_effect->GetParameterByName(Gpu::kNoHandle, "View");
+    m_quadCamera.worldViewProjection = m_effect->GetParameterByName(Gpu::kNoHandle, "WorldViewProjection");
+    m_quadCamera.viewProjection = m_effect->GetParameterByName(Gpu::kNoHandle, "ViewProjection");
+    m_quadCamera.cameraPosition = m_effect->GetParameterByName(Gpu::kNoHandle, "CameraPosition");
     IndexTechniques(instancing);
     IndexParameters();
     SortByToken(m_constants);

@@ -32,6 +32,14 @@ enum EDrawQueue : uint32_t { DX_QUEUE_OPAQUE = 0, DX_QUEUE_TRANSLUCENT = 1 };
 // Bones the shared bone buffer holds; a skinned part with more sets only these.
 constexpr uint32_t kMaxSkinBones = 256;
 
+// The camera parameters a screen quad drawn with a camera sets; none when absent.
+struct SQuadCameraHandles {
+    Gpu::FXHANDLE view = Gpu::kNoHandle;
+    Gpu::FXHANDLE worldViewProjection = Gpu::kNoHandle;
+    Gpu::FXHANDLE viewProjection = Gpu::kNoHandle;
+    Gpu::FXHANDLE cameraPosition = Gpu::kNoHandle;
+};
+
 class CDxMaterial : public Gr::CIGrMaterial, public THashKeyStr, private IResetListener {
 public:
     // From effect text or compiled bytes in memory; name only names the effect
@@ -59,6 +67,7 @@ public:
     const std::string& GetFileName() const { return GetKey(); }
     // The material's own "World" (instances drawn one by one set it); none when absent.
     Gpu::FXHANDLE GetWorldHandle() const { return m_world; }
+    const SQuadCameraHandles& GetQuadCameraHandles() const { return m_quadCamera; }
     uint32_t GetConstantCount() const { return static_cast<uint32_t>(m_constants.size()); }
     uint32_t GetConstantToken(uint32_t index) const;
     // Does now (while loading) what the first draw of each pass would do: links
@@ -96,6 +105,7 @@ private:
     uint32_t m_drawQueue = DX_QUEUE_OPAQUE;
     Gpu::FXHANDLE m_bones = Gpu::kNoHandle;
     Gpu::FXHANDLE m_world = Gpu::kNoHandle;
+    SQuadCameraHandles m_quadCamera;
     std::unique_ptr<Gpu::CEffect> m_effect;
     std::vector<SEntry> m_constants;
     uint32_t m_techniqueToken = 0;

@@ -170,10 +170,11 @@ int DrawQuadWith(CDxDevice& device, Gr::IMaterial* material, Gr::ICamera* camera
         D3DXMatrixMultiply(&viewProjection, &dxCamera->GetView(), &dxCamera->GetProjection());
         const float* eye = dxCamera->GetPosition();
         const D3DXVECTOR4 position{eye[0], eye[1], eye[2], 0.0f};
-        effect->SetMatrix(effect->GetParameterByName(Gpu::kNoHandle, "View"), &dxCamera->GetView());
-        effect->SetMatrix(effect->GetParameterByName(Gpu::kNoHandle, "WorldViewProjection"), &viewProjection);
-        effect->SetMatrix(effect->GetParameterByName(Gpu::kNoHandle, "ViewProjection"), &viewProjection);
-        effect->SetVector(effect->GetParameterByName(Gpu::kNoHandle, "CameraPosition"), &position);
+        const SQuadCameraHandles& handles = dxMaterial->GetQuadCameraHandles();
+        effect->SetMatrix(handles.view, &dxCamera->GetView());
+        effect->SetMatrix(handles.worldViewProjection, &viewProjection);
+        effect->SetMatrix(handles.viewProjection, &viewProjection);
+        effect->SetVector(handles.cameraPosition, &position);
     }
     static const float kVertices[] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
     static const uint16_t kIndices[] = {0, 1, 2, 2, 1, 3};

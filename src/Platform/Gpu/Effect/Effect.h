@@ -174,7 +174,6 @@ private:
     };
     std::set<std::pair<int, int>> ProgramsOf(const GpuFx::FxPass& pass) const;
     int EntryIndex(const GpuFx::FxShaderChoice& choice, const SPin* pin, std::string* problem) const;
-    int ChooseEntry(const GpuFx::FxShaderChoice& choice, const std::string& where);
     SLinked* Program(int vertexEntry, int pixelEntry, const std::string& where);
     int GlslParameter(const std::string& glslName) const;
     void UploadParameters(SLinked& linked);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "Log/Log.h"
 #include "Platform/Gpu/Device.h"
@@ -102,8 +103,6 @@ bool CEffect::BeginPass(unsigned pass)
     if (!m_begun || m_pass >= 0 || !technique || pass >= technique->passes.size())
         return false;
     const FxPass& desc = technique->passes[pass];
-    const std::string where = m_fileName + ": pass " + (desc.name.empty() ? std::to_string(pass) : desc.name) +
-                              " of technique " + technique->name;
     m_pass = static_cast<int>(pass);
     for (const FxStateAssign& state : desc.states)
         ApplyState(state);
@@ -111,7 +110,21 @@ bool CEffect::BeginPass(unsigned pass)
     if (!m_device)
         return true;
     ApplyPassState();
-    m_current = Program(ChooseEntry(desc.vertex, where), ChooseEntry(desc.pixel, where), where);
+    // The pass's name is spelled out only for a message: a pass is begun for every draw.
+    const auto where = [&] {
+        return m_fileName + ": pass " + (desc.name.empty() ? std::to_string(pass) : desc.name) + " of technique " +
+               technique->name;
+    };
+    std::string problem;  // a shader index out of its array, reported once
+    const int vertex = EntryIndex(desc.vertex, nullptr, &problem);
+    if (!problem.empty())
+        ReportOnce(where() + ": " + std::exchange(problem, {}));
+    const int pixel = EntryIndex(desc.pixel, nullptr, &problem);
+    if (!problem.empty())
+        ReportOnce(where() + ": " + problem);
+    const auto linked = m_programs.find(std::make_pair(vertex, pixel));
+    m_current = linked == m_programs.end() ? Program(vertex, pixel, where())
+                                           : (linked->second.program ? &linked->second : nullptr);
     if (!m_current)
         return false;
     m_device->SetProgram(m_current->program.get());
@@ -283,15 +296,6 @@ int CEffect::EntryIndex(const FxShaderChoice& choice, const SPin* pin, std::stri
                        std::isfinite(value) ? std::clamp(value, -1e9f, 1e9f) : -1.0f))) +
                    ", outside the " + std::to_string(choice.entries.size()) + " shaders of the array; it is clamped";
     return static_cast<int>(choice.entries[FxSaturateUint(value, static_cast<uint32_t>(choice.entries.size() - 1))]);
-}
-
-int CEffect::ChooseEntry(const FxShaderChoice& choice, const std::string& where)
-{
-    std::string problem;
-    const int entry = EntryIndex(choice, nullptr, &problem);
-    if (!problem.empty())
-        ReportOnce(where + ": " + problem);
-    return entry;
 }
 
 // ---------------------------------------------------------------------------
