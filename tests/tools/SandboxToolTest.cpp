@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <set>
@@ -204,6 +205,67 @@ TEST_F(SandboxTool, ACaptureWritesItsFramesToOutAndNowhereElse)
                                          m_temp / "frames" / FrameName(1)};
     EXPECT_EQ(added, expected);
     EXPECT_FALSE(fs::exists(m_tmpTarget));
+}
+
+// Sets an environment variable (or removes it, for null) for one scope; the
+// tools the test starts inherit it.
+class CScopedEnv {
+public:
+    CScopedEnv(const char* name, const char* value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        m_had = std::getenv(name) != nullptr;
+        value ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~CScopedEnv() { m_had ? setenv(m_name, m_old.c_str(), 1) : unsetenv(m_name); }
+
+private:
+    const char* m_name;
+    std::string m_old;
+    bool m_had = false;
+};
+
+size_t FileCountUnder(const fs::path& folder)
+{
+    size_t count = 0;
+    std::error_code code;
+    for (auto it = fs::recursive_directory_iterator(folder, code); !code && it != fs::recursive_directory_iterator();
+         it.increment(code))
+        count += it->is_regular_file() ? 1 : 0;
+    return count;
+}
+
+// Mesa's compiled shaders: behind the fence they go to a folder of the
+// fence's own in the user's cache, unless the user named a folder for them,
+// which is then left alone (and stays closed to the fenced run).
+TEST_F(SandboxTool, FencedRunsKeepCompiledShadersInTheirOwnCacheFolderUnlessTheUserChoseOne)
+{
+    const fs::path chosen = m_temp / "chosen";
+    fs::create_directories(chosen);
+    struct Case {
+        const char* name;
+        const char* userChoice;
+        size_t minimumInOurs;  // files in <cache>/showrunner/fenced-shaders
+        bool ourFolderMade;
+    };
+    const Case cases[] = {
+        {"no choice", nullptr, 1, true},
+        {"the user's choice", chosen.c_str(), 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path cache = m_temp / (std::string("cache-") + (c.userChoice ? "chosen" : "ours"));
+        const CScopedEnv xdg("XDG_CACHE_HOME", cache.c_str());
+        const CScopedEnv mesa("MESA_SHADER_CACHE_DIR", c.userChoice);
+        const CScopedEnv disabled("MESA_SHADER_CACHE_DISABLE", nullptr);
+        const CommandResult run = CaptureTwoFrames(WriteDemo(kHostileScript, "hostile"), true);
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        const fs::path ours = cache / "showrunner" / "fenced-shaders";
+        EXPECT_EQ(fs::exists(ours), c.ourFolderMade);
+        EXPECT_GE(FileCountUnder(ours), c.minimumInOurs);
+        EXPECT_EQ(FileCountUnder(chosen), 0u) << "the fence opened the user's own shader folder";
+    }
 }
 
 // Spinning forever in create or in render: the watchdog raises TimeoutError

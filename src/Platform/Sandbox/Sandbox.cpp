@@ -63,6 +63,12 @@ std::string Env(const char* name)
     return value ? value : "";
 }
 
+// The user's cache folder ($XDG_CACHE_HOME, else ~/.cache).
+std::string UserCacheDir()
+{
+    return Env("XDG_CACHE_HOME").empty() ? Env("HOME") + "/.cache" : Env("XDG_CACHE_HOME");
+}
+
 // Per-user files that display, sound and fonts read: the X authority, the
 // sound server's cookie, the user's fonts and font settings.
 std::vector<fs::path> UserReadable()
@@ -73,7 +79,7 @@ std::vector<fs::path> UserReadable()
         paths.emplace_back(Env("XAUTHORITY"));
     const std::string config = Env("XDG_CONFIG_HOME").empty() ? home + "/.config" : Env("XDG_CONFIG_HOME");
     const std::string data = Env("XDG_DATA_HOME").empty() ? home + "/.local/share" : Env("XDG_DATA_HOME");
-    const std::string cache = Env("XDG_CACHE_HOME").empty() ? home + "/.cache" : Env("XDG_CACHE_HOME");
+    const std::string cache = UserCacheDir();
     if (!home.empty())
         for (const char* name : {"/.Xauthority", "/.pulse-cookie", "/.fonts", "/.asoundrc"})
             paths.emplace_back(home + name);
@@ -83,6 +89,23 @@ std::vector<fs::path> UserReadable()
     paths.emplace_back(data + "/fonts");
     paths.emplace_back(cache + "/fontconfig");
     return paths;
+}
+
+// Mesa keeps compiled shaders under ~/.cache, which the fence does not open.
+// Unless the user chose a folder (MESA_SHADER_CACHE_DIR, left as it is and
+// not opened), fenced runs keep theirs in a folder of their own, shared by
+// fenced runs only. Set here, before any demo is read, because Mesa reads
+// the variable when the device is made. Empty when there is no such folder.
+fs::path FencedShaderCache()
+{
+    if (std::getenv("MESA_SHADER_CACHE_DIR") || (Env("XDG_CACHE_HOME").empty() && Env("HOME").empty()))
+        return {};
+    const fs::path folder = fs::path(UserCacheDir()) / "showrunner" / "fenced-shaders";
+    std::error_code code;
+    fs::create_directories(folder, code);
+    if (code || setenv("MESA_SHADER_CACHE_DIR", folder.c_str(), 1) != 0)
+        return {};
+    return folder;
 }
 
 // The sanitizers' symbolizer, which they start to name the frames of a report.
@@ -147,6 +170,8 @@ bool AddRules(CLandlockRuleset& ruleset, const SFence& fence, std::string& error
         ok = ok && ruleset.Allow(path, EAccess::Write, error);
     for (const fs::path& path : fence.programs)
         ok = ok && AllowProgram(ruleset, path, error);
+    if (const fs::path shaders = FencedShaderCache(); ok && !shaders.empty())
+        ok = ruleset.Allow(shaders, EAccess::Write, error);
     if (kSanitized && ok) {
         std::error_code code;
         ok = ruleset.Allow(fs::read_symlink("/proc/self/exe", code), EAccess::Read, error);
