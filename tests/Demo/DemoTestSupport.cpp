@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "Demo/EffectRegistry.h"
-#include "Log/Log.h"
 
 namespace DemoTest {
 namespace {
@@ -25,35 +24,7 @@ IEffect* CreateRecorder(void*)
 
 const std::string kRecorderName = "recorder";
 
-std::vector<std::string>& Errors()
-{
-    static std::vector<std::string> errors;
-    return errors;
-}
-
-void RecordError(int level, const char* message)
-{
-    if (level >= 2)
-        Errors().emplace_back(message);
-}
-
 } // namespace
-
-CErrorLog::CErrorLog()
-{
-    Errors().clear();
-    LogAddHook(RecordError);
-}
-
-CErrorLog::~CErrorLog()
-{
-    LogRemoveHook(RecordError);
-}
-
-const std::vector<std::string>& CErrorLog::Messages() const
-{
-    return Errors();
-}
 
 void LoadText(CDemo& demo, const std::string& text, const std::string& scriptDir)
 {

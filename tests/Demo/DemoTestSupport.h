@@ -25,14 +25,6 @@ public:
     ~CRecorderClass();
 };
 
-// Records the errors the log reports while alive.
-class CErrorLog {
-public:
-    CErrorLog();
-    ~CErrorLog();
-    const std::vector<std::string>& Messages() const;
-};
-
 // A demo without a device, destroyed with the holder.
 struct DemoDeleter {
     void operator()(CDemo* demo) const { demo->Destroy(); }

@@ -15,24 +15,13 @@
 #include <vector>
 
 #include "Demo/Music.h"
-#include "Log/Log.h"
 #include "Platform/Audio/AudioFixtures.h"
+#include "support/LogRecorder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using AudioFixtures::Files;
-
-std::vector<std::string>& Logged()
-{
-    static std::vector<std::string> messages;
-    return messages;
-}
-
-void CatchLog(int, const char* message)
-{
-    Logged().push_back(message);
-}
 
 // Restores the current directory when it dies.
 class CCurrentDirectory {
@@ -50,10 +39,9 @@ protected:
     {
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         ASSERT_EQ(Files().error, "");
-        Logged().clear();
-        LogAddHook(CatchLog);
     }
-    void TearDown() override { LogRemoveHook(CatchLog); }
+    // What the log said during the test, every level.
+    const std::vector<std::string>& Logged() const { return m_log.Messages(); }
 
     template <class Predicate>
     static bool WaitFor(Predicate predicate)
@@ -62,6 +50,9 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return predicate();
     }
+
+private:
+    TestSupport::CLogRecorder m_log;
 };
 
 TEST_F(Music, StartsPausedWithoutAStream)

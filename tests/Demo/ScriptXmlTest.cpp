@@ -5,6 +5,8 @@
 #include "Demo/Curve.h"
 #include "Demo/DemoTestSupport.h"
 #include "Demo/EffectRegistry.h"
+#include "Log/Log.h"
+#include "support/LogRecorder.h"
 #include "support/TestSupport.h"
 
 using namespace DemoTest;
@@ -97,7 +99,7 @@ TEST_F(ScriptXml, AspectRatioAndResolutionReadAndWriteBack)
 
 TEST_F(ScriptXml, EffectArrayKeepsHolesAndRefusesDuplicatesAndBadIds)
 {
-    CErrorLog errors;
+    TestSupport::CLogRecorder errors({LOG_ERROR});
     DemoPtr demo = NewDemo();
     LoadText(*demo, R"(<script><config/><timeline>
         <effect id="0" type="colorClear" name="first"/>
@@ -127,7 +129,7 @@ TEST_F(ScriptXml, EffectArrayKeepsHolesAndRefusesDuplicatesAndBadIds)
 
 TEST_F(ScriptXml, ParamsCurvesAndCommands)
 {
-    CErrorLog errors;
+    TestSupport::CLogRecorder errors({LOG_ERROR});
     DemoPtr demo = NewDemo();
     LoadText(*demo, R"(<script><config/>
         <timeline><effect id="1" type="colorClear">
@@ -178,7 +180,7 @@ TEST_F(ScriptXml, ParamsCurvesAndCommands)
 
 TEST_F(ScriptXml, ResourcesArePositionsRenumberedOnSaveWithRelativeFiles)
 {
-    CErrorLog errors;
+    TestSupport::CLogRecorder errors({LOG_ERROR});
     DemoPtr demo = NewDemo();
     const std::string dir = (m_temp.Path() / "demo").string() + "/";
     LoadText(*demo, R"(<script><config/>

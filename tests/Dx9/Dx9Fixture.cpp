@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "Dx9/Dx9Texture.h"
-#include "Log/Log.h"
 
 namespace Dx9Test {
 
@@ -28,13 +27,6 @@ public:
 
 CDeviceEnvironment* g_environment =
     static_cast<CDeviceEnvironment*>(testing::AddGlobalTestEnvironment(new CDeviceEnvironment));
-
-std::vector<std::string> g_messages;
-
-void RecordMessage(int, const char* message)
-{
-    g_messages.emplace_back(message);
-}
 
 } // namespace
 
@@ -71,30 +63,6 @@ Dx9::CDxDevice& Device()
     device->SetScissorArea({});
     device->GetGpu()->SetRenderState(Gpu::SRenderState());
     return *device;
-}
-
-CLogRecorder::CLogRecorder()
-{
-    g_messages.clear();
-    LogAddHook(RecordMessage);
-}
-
-CLogRecorder::~CLogRecorder()
-{
-    LogRemoveHook(RecordMessage);
-}
-
-bool CLogRecorder::Contains(const std::string& text) const
-{
-    for (const std::string& message : g_messages)
-        if (message.find(text) != std::string::npos)
-            return true;
-    return false;
-}
-
-const std::vector<std::string>& CLogRecorder::Messages() const
-{
-    return g_messages;
 }
 
 std::unique_ptr<Gpu::CProgram> SolidProgram(Gpu::CDevice& gpu, uint32_t argb)

@@ -1,5 +1,5 @@
 // The one graphics device shared by the device tests (made once: GL contexts
-// are slow under the sanitizers), a log recorder and drawing helpers.
+// are slow under the sanitizers) and drawing helpers.
 #pragma once
 
 #include <memory>
@@ -13,15 +13,6 @@ namespace Dx9Test {
 // The device in windowed mode with a 64 x 64 client area, the back buffer
 // bound, the whole viewport, overlay off and no injected fault.
 Dx9::CDxDevice& Device();
-
-// Records what the log says while alive.
-class CLogRecorder {
-public:
-    CLogRecorder();
-    ~CLogRecorder();
-    bool Contains(const std::string& text) const;
-    const std::vector<std::string>& Messages() const;
-};
 
 // A program drawing POSITION0 as given in the colour "Color".
 std::unique_ptr<Gpu::CProgram> SolidProgram(Gpu::CDevice& gpu, uint32_t argb);

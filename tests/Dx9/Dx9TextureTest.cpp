@@ -11,11 +11,12 @@
 #include "Img/ImgWrite.h"
 #include "Platform/Gpu/TextureIo.h"
 #include "Rtl/RefObject.h"
+#include "support/LogRecorder.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-using Dx9Test::CLogRecorder;
+using TestSupport::CLogRecorder;
 using Dx9Test::Device;
 
 TRef<Gr::ITexture> Adopt(Gr::ITexture* texture)

@@ -13,10 +13,11 @@
 #include "Dx9/Dx9Texture.h"
 #include "Dx9/GrToken.h"
 #include "Rtl/RefObject.h"
+#include "support/LogRecorder.h"
 
 namespace {
 
-using Dx9Test::CLogRecorder;
+using TestSupport::CLogRecorder;
 using Dx9Test::Device;
 using Gr::NameToken;
 using Gr::TokenSpelling;

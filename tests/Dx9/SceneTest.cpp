@@ -15,6 +15,7 @@
 #include "Dx9/Dx9SceneDraw.h"
 #include "Dx9/Dx9SharedParams.h"
 #include "Rtl/RefObject.h"
+#include "support/LogRecorder.h"
 
 namespace {
 
@@ -529,7 +530,7 @@ TEST(Dx9Scene, SkinnedPartsAreSkinnedThroughTheMaterial)
     Gr::IMaterial* m = skinning.Get();
     auto model = TRef<Dx9::CDxModel>::Adopt(new Dx9::CDxModel(1, &g, &m, &skin, 0));
     scene.area->Add(model.Get());
-    Dx9Test::CLogRecorder log;
+    TestSupport::CLogRecorder log;
     scene.Draw();
     EXPECT_EQ(skin.prepares, 1);
     EXPECT_EQ(skin.writes, 1);

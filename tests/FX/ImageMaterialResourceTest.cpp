@@ -19,6 +19,7 @@
 #include "Render/PostFixture.h"
 #include "Render/SharedTextures.h"
 #include "Rtl/Package.h"
+#include "support/LogRecorder.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -68,7 +69,7 @@ protected:
 
 TEST_F(ImageMaterial, ImagesShareTheTextureOfTheirFileNameAndAMissingFileIsWhite)
 {
-    Dx9Test::CLogRecorder log;
+    TestSupport::CLogRecorder log;
     auto* first = Add<CImageResource>("image", (m_temp / "a" / "logo.png").string());
     auto* second = Add<CImageResource>("image", (m_temp / "b" / "logo.png").string());
     ASSERT_TRUE(first && second);

@@ -20,6 +20,7 @@
 #include "FX/FxSceneUploads.h"
 #include "FX/FxSplineGrowMesh.h"
 #include "Rtl/RefObject.h"
+#include "support/LogRecorder.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -88,7 +89,7 @@ SCoverage Coverage(const std::vector<uint32_t>& pixels)
 TEST(SceneFxDraw, EffectFilesCompile)
 {
     for (const char* name : {"water.fx", "particlefield.fx", "particleflow.fx", "pathdeform.fx", "splinegrow.fx"}) {
-        Dx9Test::CLogRecorder log;
+        TestSupport::CLogRecorder log;
         TRef<Dx9::CDxMaterial> material = EffectFile(name);
         for (const std::string& message : log.Messages())
             ADD_FAILURE() << name << ": " << message;

@@ -27,6 +27,7 @@
 #include "Scene/SceneImage.h"
 #include "Scene/SceneFixtures.h"
 #include "Scene/SceneWriter.h"
+#include "support/LogRecorder.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -81,7 +82,7 @@ TEST(SceneFxNodes, WaterRecomputesOncePerTimeAndOnSetters)
     scene.Advance(NAN, 0.0f);
     EXPECT_EQ(water->GetUpdateCount(), 2u);
     {
-        Dx9Test::CLogRecorder log;
+        TestSupport::CLogRecorder log;
         water->SetChoppiness(3e38f);
         scene.Advance(3.0f, 0.0f);
         scene.Advance(4.0f, 0.0f);
@@ -114,7 +115,7 @@ TEST(SceneFxNodes, ParticleFieldRegeneratesOnADensityChange)
     field->SetDensity(0);
     EXPECT_EQ(field->GetDensity(), 0u);
     // An absurd count is clamped, with a log line, before anything is allocated.
-    Dx9Test::CLogRecorder log;
+    TestSupport::CLogRecorder log;
     field->SetDensity(4000000000u);
     EXPECT_EQ(field->GetDensity(), kParticleFieldMaxDensity);
     EXPECT_EQ(field->GetGeometry()->GetVertexCount(), 4u * kParticleFieldMaxDensity);
@@ -166,7 +167,7 @@ TEST(SceneFxNodes, ParticleFlowEmitsUploadsAndHidesWhenEmpty)
     auto* flow = new CParticleFlowNode("sparks", scene.GetDevice(), material.Get());
     scene.AddNode(scene.GetRoot(), flow);
     flow->Release();
-    Dx9Test::CLogRecorder log;
+    TestSupport::CLogRecorder log;
     EXPECT_EQ(flow->AddFlow(file.Splines().Spline(0)), 0);
     EXPECT_EQ(flow->AddFlow(file.Splines().Spline(1)), -1);  // one knot: refused with a log line
     EXPECT_EQ(log.Messages().size(), 1u);
@@ -192,7 +193,7 @@ TEST(SceneFxNodes, ParticleFlowEmitsUploadsAndHidesWhenEmpty)
 TEST(SceneFxNodes, PathDeformUploadsItsCurveAndLogsLimits)
 {
     SSplineScene file({Line(100), Line(2), Line(3)});
-    Dx9Test::CLogRecorder log;
+    TestSupport::CLogRecorder log;
     CSceneAssets assets(SceneFxDevice(), file.image, "");
     RandSeed(5);
     const float phase = static_cast<float>(RandNext()) / 32767.0f;
@@ -215,7 +216,7 @@ TEST(SceneFxNodes, PathDeformUploadsItsCurveAndLogsLimits)
 TEST(SceneFxNodes, SplineGrowBuildsOneSweepPerSpline)
 {
     SSplineScene file({Line(5), Line(1), Line(7)});
-    Dx9Test::CLogRecorder log;
+    TestSupport::CLogRecorder log;
     CSceneAssets assets(SceneFxDevice(), file.image, "");
     auto node = TRef<CFxNodeSplineGrow>::Adopt(new CFxNodeSplineGrow("grow", assets, file.Model()));
     EXPECT_EQ(node->GetSweepCount(), 2u);  // the one-knot spline is left out, with a log line
@@ -226,7 +227,7 @@ TEST(SceneFxNodes, SplineGrowBuildsOneSweepPerSpline)
     EXPECT_FALSE(node->GetModel()->IsPartVisible(1));
 
     SSplineScene bare({});
-    Dx9Test::CLogRecorder bareLog;
+    TestSupport::CLogRecorder bareLog;
     CSceneAssets bareAssets(SceneFxDevice(), bare.image, "");
     auto lone = TRef<CFxNodeSplineGrow>::Adopt(new CFxNodeSplineGrow("lone", bareAssets, bare.Model()));
     EXPECT_EQ(lone->GetSweepCount(), 1u);
@@ -254,7 +255,7 @@ technique t { pass P0 { VertexShader = compile vs_2_0 VS(); PixelShader = compil
     ASSERT_TRUE(image.Install(std::move(bytes), "flat.ds2"));
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(dir.Path());
-    Dx9Test::CLogRecorder log;
+    TestSupport::CLogRecorder log;
     {
         CSceneAssets assets(SceneFxDevice(), image, "scenes");
         assets.EnterSceneDirectory();

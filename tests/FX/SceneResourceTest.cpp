@@ -24,6 +24,7 @@
 #include "Scene/SceneFile.h"
 #include "Scene/SceneModelNode.h"
 #include "Scene/SceneWriter.h"
+#include "support/LogRecorder.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -162,7 +163,7 @@ TEST_F(SceneResource, RefusedFilesLeaveAnEmptyResourceWithTheirMessage)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Dx9Test::CLogRecorder log;
+        TestSupport::CLogRecorder log;
         const fs::path path = Write(c.name, *c.bytes);
         CSceneResource* resource = Add(path);
         ASSERT_NE(resource, nullptr);
@@ -174,11 +175,13 @@ TEST_F(SceneResource, RefusedFilesLeaveAnEmptyResourceWithTheirMessage)
         EXPECT_FALSE(resource->FindMaterial("Shiny"));
         EXPECT_EQ(resource->GetImage().Bytes(), std::vector<uint8_t>(43, 0));
     }
-    // A file that cannot be read: empty, and nothing said.
-    Dx9Test::CLogRecorder log;
+    // A file that cannot be read: empty, and the error names it.
+    TestSupport::CLogRecorder log;
     CSceneResource* missing = Add(m_dir / "none.ds2");
     EXPECT_FALSE(missing->Root());
-    EXPECT_TRUE(log.Messages().empty());
+    ASSERT_EQ(log.Messages().size(), 1u);
+    EXPECT_EQ(log.Messages()[0].rfind("Cannot read the scene file '", 0), 0u) << log.Messages()[0];
+    EXPECT_TRUE(log.Contains("none.ds2'")) << log.Messages()[0];
 }
 
 TEST_F(SceneResource, NamesAreFoundByTheLookupRules)
@@ -249,7 +252,7 @@ TEST_F(SceneResource, ModelsOnOneMeshShareOneGeometry)
 TEST_F(SceneResource, MaterialBindsOnlyAsManyTexturesAsItsEffectHas)
 {
     CSceneResource* resource = Add(Write("material.ds2", m_image));
-    Dx9Test::CLogRecorder log;
+    TestSupport::CLogRecorder log;
     resource->EnterSceneDirectory();
     Gr::IMaterial* material = resource->MakeMaterial(resource->FindMaterial("Shiny"));
     ASSERT_NE(material, nullptr);

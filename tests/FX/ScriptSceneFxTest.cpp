@@ -26,6 +26,7 @@
 #include "Scene/Scene.h"
 #include "Scene/SceneFixtures.h"
 #include "Scene/SceneWriter.h"
+#include "support/LogRecorder.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -132,7 +133,7 @@ TEST_F(ScriptSceneFx, ScriptChecksPassAndCallsReachTheNodes)
     Add("script", scripts / "scripts" / "harness.py");
     ASSERT_TRUE(ScriptHostRunning());
     Add("scene", dir / "fx.ds2");
-    Dx9Test::CLogRecorder log;
+    TestSupport::CLogRecorder log;
     Add("script", scripts / "scene_scripts" / "scene_effects.py");
     RunEffect();
 

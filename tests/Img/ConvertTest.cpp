@@ -11,6 +11,7 @@
 
 #include "Img/ImgTestSupport.h"
 #include "Log/Log.h"
+#include "support/LogRecorder.h"
 
 using namespace ImgTest;
 
@@ -32,13 +33,6 @@ std::vector<uint32_t> Forced(std::vector<uint32_t> pixels, uint32_t keep, uint32
     for (uint32_t& p : pixels)
         p = (p & keep) | set;
     return pixels;
-}
-
-std::vector<std::string> g_messages;
-void Capture(int level, const char* message)
-{
-    if (level == LOG_INFO)
-        g_messages.push_back(message);
 }
 
 // A 16 x 16 picture with smooth colours and alpha.
@@ -96,17 +90,15 @@ TEST(Convert, TwoStepConversionLogsOncePerTenSeconds)
     palette.Palette()[7] = 0x80405060;
     palette.Pixels()[0] = 7;
     palette.Pixels()[1] = 0;
-    g_messages.clear();
-    ASSERT_TRUE(LogAddHook(Capture));
+    TestSupport::CLogRecorder log({LOG_INFO});
     for (int i = 0; i < 2; ++i) {
         CImgMem xrgb;
         ASSERT_TRUE(xrgb.Create(GR_FMT_XRGB8888, 2, 1));
         ASSERT_TRUE(GrImageBlt(xrgb, palette));
         EXPECT_EQ(Argb(xrgb), (std::vector<uint32_t>{0xFF405060, 0xFF102030}));
     }
-    LogRemoveHook(Capture);
-    ASSERT_EQ(g_messages.size(), 1u);
-    EXPECT_EQ(g_messages[0], "GrImageBlt(): No direct blitter for conversion from P 8 to XRGB 8888");
+    ASSERT_EQ(log.Messages().size(), 1u);
+    EXPECT_EQ(log.Messages()[0], "GrImageBlt(): No direct blitter for conversion from P 8 to XRGB 8888");
 }
 
 TEST(Convert, RefusesMismatchedImagesAndPaletteDestinations)

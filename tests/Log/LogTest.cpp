@@ -1,10 +1,12 @@
-// The log: hooks, the 1,023-character cut, "%S" taken as a UTF-8 string.
+// The log: hooks, the 1,023-character cut, "%S" taken as a UTF-8 string; and
+// the tests' log recorder.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "Log/Log.h"
+#include "support/LogRecorder.h"
 
 namespace {
 
@@ -70,6 +72,29 @@ TEST_F(LogTest, AtMostFourHooks)
     for (LogHook hook : {Ignore, Ignore2, Ignore3})
         EXPECT_TRUE(LogRemoveHook(hook));
     EXPECT_FALSE(LogRemoveHook(Ignore4));
+}
+
+// Nested recorders each keep the levels they ask for, from their start to
+// their end.
+TEST(LogRecorder, KeepsItsLevelsWhileAlive)
+{
+    using Lines = std::vector<std::string>;
+    using TestSupport::CLogRecorder;
+    CLogRecorder all;
+    LogPrint(LOG_INFO, "before");
+    {
+        CLogRecorder errors({LOG_ERROR});
+        CLogRecorder prefixed({LOG_DEBUG, LOG_INFO}, CLogRecorder::EPrefix::Level);
+        LogPrint(LOG_DEBUG, "d");
+        LogPrintW(LOG_INFO, "i %S", "1");
+        LogPrint(LOG_ERROR, "e");
+        EXPECT_EQ(errors.Messages(), Lines{"e"});
+        EXPECT_EQ(prefixed.Messages(), (Lines{"0 d", "1 i 1"}));
+    }
+    LogPrint(LOG_ERROR, "after");
+    EXPECT_EQ(all.Messages(), (Lines{"before", "d", "i 1", "e", "after"}));
+    EXPECT_TRUE(all.Contains("fte"));
+    EXPECT_FALSE(all.Contains("x"));
 }
 
 TEST(LogWithoutHooks, HasNoVisibleEffect)

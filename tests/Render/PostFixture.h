@@ -1,7 +1,6 @@
 // The device and post-processing state shared by the post tests (made once:
 // GL contexts and the post effect are slow to make under the sanitizers),
-// surface filling and read-back, and bilinear sampling on the CPU. The log
-// recorder is the device tests' one (Dx9/Dx9Fixture.h).
+// surface filling and read-back, and bilinear sampling on the CPU.
 #pragma once
 
 #include <cstdint>

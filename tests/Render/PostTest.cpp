@@ -10,10 +10,10 @@
 
 #include "PostFixture.h"
 #include "PostFormulas.h"
-#include "Dx9/Dx9Fixture.h"
 #include "Dx9/Dx9Material.h"
 #include "Render/Post.h"
 #include "Render/PostOps.h"
+#include "support/LogRecorder.h"
 
 namespace {
 
@@ -250,7 +250,7 @@ TEST(PostState, BadSurfacesAreRefused)
     Device();
     const SImage before = Pattern(kScreenW, kScreenH, 5);
     Fill(POST_SURFACE_RT_SCREEN_B, before);
-    Dx9Test::CLogRecorder log;
+    TestSupport::CLogRecorder log;
     PostSetTarget(7);
     PostSetTarget(-1);
     PostCopy(POST_SURFACE_RT_SCREEN_A, 5);

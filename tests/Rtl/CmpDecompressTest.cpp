@@ -5,14 +5,16 @@
 
 #include <algorithm>
 
+#include "Log/Log.h"
 #include "Rtl/Cmp.h"
 #include "Rtl/CmpDecodeTable.h"
 #include "Rtl/CmpFormat.h"
 #include "Rtl/CmpTestStreams.h"
+#include "support/LogRecorder.h"
 
 using CmpTest::Decompress;
 using CmpTest::DownwardCodes;
-using CmpTest::LogRecorder;
+using TestSupport::CLogRecorder;
 using CmpTest::StreamBuilder;
 
 namespace {
@@ -71,28 +73,28 @@ TEST(CmpDecompress, FixedCodeMatchesItsDefinition)
 
 TEST(CmpDecompress, SameSizeIsAPlainCopy)
 {
-    LogRecorder log;
+    CLogRecorder log({LOG_ERROR});
     // Even bytes that form a valid stream are copied as they are.
     const std::vector<uint8_t> stream = LiteralThenRun(2, 263);
     std::vector<uint8_t> out;
     EXPECT_EQ(Decompress(stream, stream.size(), &out), 1);
     EXPECT_EQ(out, stream);
     EXPECT_EQ(Decompress({}, 0, &out), 1);
-    EXPECT_TRUE(log.Lines().empty());
+    EXPECT_TRUE(log.Messages().empty());
 }
 
 TEST(CmpDecompress, EmptyDestination)
 {
-    LogRecorder log;
+    CLogRecorder log({LOG_ERROR});
     std::vector<uint8_t> out;
     // Garbage after the header is never read: nothing is to be written.
     const std::vector<uint8_t> format0 = StreamBuilder().Format0(3).Field(0xFFFFFF, 24).Field(0xFFFFFFFF, 32).Bytes();
     const std::vector<uint8_t> format1 = StreamBuilder().Format1(3, 4).Field(0xFFFFF, 20).Field(0xFFFFFFFF, 32).Bytes();
     EXPECT_EQ(Decompress(format0, 0, &out), 1);
     EXPECT_EQ(Decompress(format1, 0, &out), 1);
-    EXPECT_TRUE(log.Lines().empty());
+    EXPECT_TRUE(log.Messages().empty());
     EXPECT_EQ(Decompress(StreamBuilder().Nibble(2).Field(0, 28).Bytes(), 0, &out), 0);
-    EXPECT_EQ(log.Lines(), std::vector<std::string>{kCorrupt});
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{kCorrupt});
 }
 
 TEST(CmpDecompress, ZeroLengthCodesUseNoBits)
@@ -140,9 +142,9 @@ TEST(CmpDecompress, LongestMatch)
     EXPECT_EQ(std::count(out.begin(), out.end(), 'x'), 272);
     ASSERT_EQ(Decompress(LiteralThenRun(0, 284), 257, &out), 1);
     EXPECT_EQ(std::count(out.begin(), out.end(), 'x'), 257);
-    LogRecorder log;
+    CLogRecorder log({LOG_ERROR});
     EXPECT_EQ(Decompress(LiteralThenRun(15, 284), 271, &out), 0);  // one byte too many
-    EXPECT_EQ(log.Lines(), std::vector<std::string>{kCorrupt});
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{kCorrupt});
 }
 
 TEST(CmpDecompress, BlockSizeNibble)
@@ -324,11 +326,11 @@ TEST(CmpDecompress, CorruptDataIsRefused)
          3},
     };
     for (const auto& c : cases) {
-        LogRecorder log;
+        CLogRecorder log({LOG_ERROR});
         std::vector<uint8_t> out;
         ASSERT_NE(c.stream.size(), c.size) << c.what;
         EXPECT_EQ(Decompress(c.stream, c.size, &out), 0) << c.what;
-        EXPECT_EQ(log.Lines(), std::vector<std::string>{kCorrupt}) << c.what;
+        EXPECT_EQ(log.Messages(), std::vector<std::string>{kCorrupt}) << c.what;
     }
 }
 

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "Log/Log.h"
 #include "Rtl/Cmp.h"
 #include "Rtl/CmpFormat.h"
 
@@ -103,38 +102,6 @@ StreamBuilder& StreamBuilder::Description(const std::vector<int>& lengths)
         entries.push_back(uint8_t((run - 1) << 5 | length));
     }
     return Description(int(lengths.size()), entries);
-}
-
-namespace {
-
-std::vector<std::string>& RecordedLines()
-{
-    static std::vector<std::string> lines;
-    return lines;
-}
-
-void RecordLine(int level, const char* message)
-{
-    if (level == LOG_ERROR)
-        RecordedLines().push_back(message);
-}
-
-} // namespace
-
-LogRecorder::LogRecorder()
-{
-    RecordedLines().clear();
-    LogAddHook(RecordLine);
-}
-
-LogRecorder::~LogRecorder()
-{
-    LogRemoveHook(RecordLine);
-}
-
-const std::vector<std::string>& LogRecorder::Lines() const
-{
-    return RecordedLines();
 }
 
 int Decompress(const std::vector<uint8_t>& src, size_t dstSize, std::vector<uint8_t>* out)

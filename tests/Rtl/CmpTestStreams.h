@@ -1,6 +1,6 @@
 // Test helpers for the Cmp format: a bit-by-bit stream builder of its own (so
 // the decompressor is checked without the compressor), downward canonical
-// codes computed the plain way, and a recorder of the log's error lines.
+// codes computed the plain way.
 #pragma once
 
 #include <cstdint>
@@ -49,16 +49,6 @@ public:
 
 private:
     BitStream m_bits;
-};
-
-// Records the log's error lines while alive.
-class LogRecorder {
-public:
-    LogRecorder();
-    ~LogRecorder();
-    LogRecorder(const LogRecorder&) = delete;
-    LogRecorder& operator=(const LogRecorder&) = delete;
-    const std::vector<std::string>& Lines() const;
 };
 
 // Decompresses with the real function into dstSize bytes; returns its result

@@ -6,6 +6,7 @@
 
 #include "Scene/SceneFile.h"
 #include "SceneFixtures.h"
+#include "support/LogRecorder.h"
 
 using namespace NScene;
 
@@ -42,7 +43,7 @@ TEST(SceneFile, FailedDecompressionReadsAsAWrongSignature)
     const Case cases[] = {{"announced size differs", wrongSize}, {"announced size too large", huge},
                           {"shorter than a size", cut}, {"empty", {}}};
     for (const Case& c : cases) {
-        SceneTest::CLogRecorder log;
+        TestSupport::CLogRecorder log;
         CSceneImage scene;
         EXPECT_FALSE(SceneLoadFile(scene, c.stored, "bad.ds2")) << c.name;
         ASSERT_FALSE(log.Messages().empty()) << c.name;

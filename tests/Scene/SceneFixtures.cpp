@@ -5,20 +5,12 @@
 
 #include <cstring>
 
-#include "Log/Log.h"
 
 namespace SceneTest {
 
 using namespace NScene;
 
 namespace {
-
-std::vector<std::string> g_messages;
-
-void Record(int, const char* message)
-{
-    g_messages.emplace_back(message);
-}
 
 void PutFloats(std::vector<uint8_t>& out, std::initializer_list<float> values)
 {
@@ -100,22 +92,6 @@ std::vector<uint8_t> SampleImage()
     std::string error;
     EXPECT_TRUE(SceneWrite(SampleScene(), image, &error)) << error;
     return image;
-}
-
-CLogRecorder::CLogRecorder()
-{
-    g_messages.clear();
-    LogAddHook(Record);
-}
-
-CLogRecorder::~CLogRecorder()
-{
-    LogRemoveHook(Record);
-}
-
-const std::vector<std::string>& CLogRecorder::Messages() const
-{
-    return g_messages;
 }
 
 } // namespace SceneTest

@@ -1,5 +1,4 @@
-// Small scenes for the scene tests, made in memory with the writer, and a
-// recorder of what the log says.
+// Small scenes for the scene tests, made in memory with the writer.
 #pragma once
 
 #include <cstdint>
@@ -33,13 +32,5 @@ NScene::SceneTrackData Track(std::vector<float> times, std::vector<float> values
 NScene::SceneData SampleScene();
 // The image SampleScene writes (the test fails when the writer refuses it).
 std::vector<uint8_t> SampleImage();
-
-// Records log messages while alive.
-class CLogRecorder {
-public:
-    CLogRecorder();
-    ~CLogRecorder();
-    const std::vector<std::string>& Messages() const;
-};
 
 } // namespace SceneTest

@@ -8,6 +8,7 @@
 
 #include "Scene/SceneImage.h"
 #include "SceneFixtures.h"
+#include "support/LogRecorder.h"
 
 using namespace NScene;
 
@@ -159,7 +160,7 @@ TEST(SceneHostile, DamagedRecordsAreRefusedWithTheirReason)
     for (const Case& c : cases) {
         Layout layout = SampleLayout();
         c.damage(layout);
-        SceneTest::CLogRecorder log;
+        TestSupport::CLogRecorder log;
         CSceneImage image;
         EXPECT_FALSE(image.Install(layout.bytes, "bad.ds2")) << c.name;
         ASSERT_EQ(log.Messages().size(), 1u) << c.name;

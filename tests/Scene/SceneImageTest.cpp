@@ -6,9 +6,10 @@
 
 #include "Scene/SceneImage.h"
 #include "SceneFixtures.h"
+#include "support/LogRecorder.h"
 
 using namespace NScene;
-using SceneTest::CLogRecorder;
+using TestSupport::CLogRecorder;
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "Scene/SceneModelNode.h"
 #include "Scene/SceneWriter.h"
 #include "SceneFixtures.h"
+#include "support/LogRecorder.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -331,7 +332,7 @@ TEST(SceneModelNode, OrderRulesOfApply)
     auto low = Built(assets, "Low"), plain = Built(assets, "Plain");
     const std::vector<float> light = Light();
     {
-        Dx9Test::CLogRecorder log;
+        TestSupport::CLogRecorder log;
         Apply(*low, light, 1);
         EXPECT_TRUE(log.Contains("Model 'Low' requires at least SH order 2, only 1 given.\n"));
     }

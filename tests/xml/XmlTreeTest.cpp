@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "Log/Log.h"
+#include "support/LogRecorder.h"
 #include "support/TestSupport.h"
 #include "xml/Xml.h"
 #include "xml/XmlTestText.h"
 
 namespace {
+
+using TestSupport::CLogRecorder;
 
 std::string Written(const IXmlNode& node)
 {
@@ -18,28 +20,6 @@ std::string Written(const IXmlNode& node)
     node.Write(out);
     return out;
 }
-
-// Collects what is logged while it lives.
-class LogCapture {
-public:
-    LogCapture() { LogAddHook(&Hook); }
-    ~LogCapture()
-    {
-        LogRemoveHook(&Hook);
-        Messages().clear();
-    }
-    static std::vector<std::string>& Messages()
-    {
-        static std::vector<std::string> messages;
-        return messages;
-    }
-
-private:
-    static void Hook(int level, const char* message)
-    {
-        Messages().push_back(std::to_string(level) + " " + message);
-    }
-};
 
 } // namespace
 
@@ -195,9 +175,9 @@ TEST(XmlTree, LoadReportsTheLineOfAParseError)
     for (const auto& c : cases) {
         const std::string path = (dir / ("bad" + std::to_string(index++) + ".xml")).string();
         TestSupport::WriteFile(path, c.content);
-        LogCapture log;
+        CLogRecorder log({}, CLogRecorder::EPrefix::Level);
         EXPECT_EQ(XmlLoadFile(path), nullptr) << c.content;
-        EXPECT_EQ(LogCapture::Messages(),
+        EXPECT_EQ(log.Messages(),
                   std::vector<std::string>{"2 Xml: " + path + "(" + std::to_string(c.line) + ") : parse error"})
             << c.content;
     }
@@ -211,11 +191,11 @@ TEST(XmlTree, LoadFailsSilentlyOnOpenMarkOrDeclaration)
     for (const std::string& content : cases) {
         const std::string path = (dir / ("quiet" + std::to_string(index++) + ".xml")).string();
         TestSupport::WriteFile(path, content);
-        LogCapture log;
+        CLogRecorder log({}, CLogRecorder::EPrefix::Level);
         EXPECT_EQ(XmlLoadFile(path), nullptr);
-        EXPECT_TRUE(LogCapture::Messages().empty()) << content;
+        EXPECT_TRUE(log.Messages().empty()) << content;
     }
-    LogCapture log;
+    CLogRecorder log({}, CLogRecorder::EPrefix::Level);
     EXPECT_EQ(XmlLoadFile((dir / "absent.xml").string()), nullptr);
-    EXPECT_TRUE(LogCapture::Messages().empty());
+    EXPECT_TRUE(log.Messages().empty());
 }

@@ -14,6 +14,7 @@
 #include "Log/Log.h"
 #include "Platform/Storage/Storage.h"
 #include "Rtl/Package.h"
+#include "support/LogRecorder.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -22,21 +23,6 @@ using TestSupport::TempDir;
 using TestSupport::WriteFile;
 
 namespace {
-
-// Collects the log's messages of level error while alive.
-class LogCapture {
-public:
-    LogCapture() { Lines().clear(); LogAddHook(&Hook); }
-    ~LogCapture() { LogRemoveHook(&Hook); }
-    static std::vector<std::string>& Lines() { static std::vector<std::string> lines; return lines; }
-
-private:
-    static void Hook(int level, const char* message)
-    {
-        if (level == LOG_ERROR)
-            Lines().push_back(message);
-    }
-};
 
 // Makes sure no test leaves a package in the slot for the next one.
 class Package : public testing::Test {
@@ -201,11 +187,11 @@ TEST_F(Package, NamesThatDoNotFitAnEntryAreRefusedWithAMessage)
     const std::string longest(31, 'n');
     const std::string accented = [] { std::string s; for (int i = 0; i < 31; ++i) s += "\xC3\xA9"; return s; }();
     ASSERT_TRUE(PackageCreate((dir / "p.dat").string()));
-    LogCapture log;
+    TestSupport::CLogRecorder log({LOG_ERROR});
     for (const std::string& name : {longest + "n", std::string(), std::string("a/b"), std::string("c:d"), accented + "e"}) {
         EXPECT_FALSE(PackageWriteFile(name, "x", 1)) << name;
-        ASSERT_FALSE(LogCapture::Lines().empty());
-        EXPECT_NE(LogCapture::Lines().back().find("Cannot write stream"), std::string::npos);
+        ASSERT_FALSE(log.Messages().empty());
+        EXPECT_NE(log.Messages().back().find("Cannot write stream"), std::string::npos);
     }
     EXPECT_TRUE(PackageWriteFile(longest, "long", 4));
     EXPECT_TRUE(PackageWriteFile(accented, "accented", 8));
@@ -219,21 +205,21 @@ TEST_F(Package, AddFileThatCannotBeOpenedLogsItsPath)
 {
     TempDir dir;
     ASSERT_TRUE(PackageCreate((dir / "p.dat").string()));
-    LogCapture log;
+    TestSupport::CLogRecorder log({LOG_ERROR});
     const std::string missing = (dir / "missing.tga").string();
     EXPECT_FALSE(PackageAddFile(missing));
-    EXPECT_EQ(LogCapture::Lines(), std::vector<std::string>{"PackageAddFile - couldn't open '" + missing + "'"});
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{"PackageAddFile - couldn't open '" + missing + "'"});
 }
 
 TEST_F(Package, WritingNeedsAPackageBeingWritten)
 {
     TempDir dir;
-    LogCapture log;
+    TestSupport::CLogRecorder log({LOG_ERROR});
     EXPECT_FALSE(PackageWriteFile("a.txt", "x", 1));
     WritePackage(dir / "p.dat", {{"a.txt", "x"}});
     ASSERT_TRUE(PackageMount((dir / "p.dat").string()));
     EXPECT_FALSE(PackageWriteFile("b.txt", "y", 1));
-    EXPECT_EQ(LogCapture::Lines().size(), 2u);
+    EXPECT_EQ(log.Messages().size(), 2u);
     EXPECT_FALSE(PackageCreate((dir / "no" / "such" / "dir.dat").string()));
     EXPECT_FALSE(PackageIsMounted());
 }
@@ -247,7 +233,7 @@ TEST_F(Package, BadFilesDoNotMountAndSayWhyOnlyThroughTheLog)
     WriteFile(dir / "empty.dat", "");
     WriteFile(dir / "header.dat", good.substr(0, 512));
     const std::vector<std::string> bad = {"text.dat", "empty.dat", "header.dat", "missing.dat"};
-    LogCapture log;
+    TestSupport::CLogRecorder log({LOG_ERROR});
     const std::string errors = StandardErrorOf(dir / "stderr.txt", [&] {
         for (const std::string& name : bad) {
             EXPECT_FALSE(PackageMount((dir / name).string())) << name;
@@ -255,7 +241,7 @@ TEST_F(Package, BadFilesDoNotMountAndSayWhyOnlyThroughTheLog)
         }
     });
     EXPECT_EQ(errors, "");
-    EXPECT_EQ(LogCapture::Lines().size(), bad.size());
+    EXPECT_EQ(log.Messages().size(), bad.size());
 }
 
 TEST_F(Package, DamagedFilesNeverYieldWrongSizedStreams)
