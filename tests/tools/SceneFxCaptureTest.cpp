@@ -3,7 +3,8 @@
 // where a CPU projection of its path puts it (the S-shaped path runs from
 // x = -600 to x = 600 through the origin, seen by the camera record "Eye"),
 // grows or moves with time as its script asks, and the water seen from above
-// changes between two times under an unchanged sky.
+// changes between two times under an unchanged sky, its near chunks hiding
+// the far ones.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CaptureSupport.h"
@@ -22,6 +24,11 @@ using namespace CaptureSupport;
 namespace {
 
 constexpr int kWidth = 160, kHeight = 120;
+
+fs::path NodesDir()
+{
+    return TestSupport::SourceDir() / "demos" / "sample" / "fx";
+}
 
 // Screen column of the scene point (x, 0, 0) seen by "Eye": at (0, -1300,
 // 1000) looking at the origin, vertical field of view 0.9, aspect 4:3.
@@ -60,10 +67,9 @@ SDrawn Drawn(const SFrame& frame)
     return d;
 }
 
-std::vector<SFrame> CaptureNode(const std::string& node, const std::string& times)
+std::vector<SFrame> CaptureDemo(const fs::path& demo, const std::string& times)
 {
     TestSupport::TempDir out;
-    const fs::path demo = TestSupport::SourceDir() / "demos" / "sample" / "fx" / (node + ".xml");
     const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
     const TestSupport::CommandResult run =
         Capture({demo.string(), "--times", times, "--size", size, "--out", out.Path().string()});
@@ -73,6 +79,11 @@ std::vector<SFrame> CaptureNode(const std::string& node, const std::string& time
     for (int i = 0; fs::exists(out / FrameName(i)); ++i)
         frames.push_back(ReadFrame(out / FrameName(i)));
     return frames;
+}
+
+std::vector<SFrame> CaptureNode(const std::string& node, const std::string& times)
+{
+    return CaptureDemo(NodesDir() / (node + ".xml"), times);
 }
 
 TEST(SceneFxCapture, SplineGrowDrawsItsPathUpToTheGrowth)
@@ -153,6 +164,84 @@ TEST(SceneFxCapture, WaterSeenFromAboveChangesWithTime)
         }
     EXPECT_EQ(sky, 0.0);
     EXPECT_GT(sea / ((kHeight - 5) * kWidth), 10.0);  // mean change per pixel, summed over channels
+}
+
+// The water drawn with a material that shows, as grey, how far each pixel's
+// surface lies from the camera across the sea (choppiness off, so the sea is
+// a height field). Seen from above, each ray nearer the horizon meets the sea
+// no nearer than the ray below it, so going up a column the grey never
+// darkens: a far chunk drawn over a near one shows as a step back. High
+// waves in many small chunks seen from the lower camera make crests hide
+// the chunks behind them (drawn without depth testing, 45 such pixels).
+const char kDistanceAsGrey[] = R"(
+shared float3 CameraPosition;
+shared float4x3 World;
+shared float4x4 WorldViewProjection;
+texture2D base;
+float reach = 6000.0;
+struct VsOut { float4 position : POSITION; float3 toEye : TEXCOORD0; };
+VsOut DistanceVS(float4 position : POSITION)
+{
+    VsOut o;
+    o.position = mul(position, WorldViewProjection);
+    o.toEye = CameraPosition - mul(position, World);
+    return o;
+}
+float4 DistancePS(float3 toEye : TEXCOORD0) : COLOR0
+{
+    float d = saturate(length(toEye.xy) / reach);
+    return float4(d, d, d, 1.0);
+}
+technique regular
+{
+    pass P0
+    {
+        CullMode = None;
+        VertexShader = compile vs_2_0 DistanceVS();
+        PixelShader = compile ps_2_0 DistancePS();
+    }
+}
+)";
+
+TEST(SceneFxCapture, NearWaterChunksHideFarOnes)
+{
+    TestSupport::TempDir demo;
+    for (const char* name : {"water.xml", "water.ds2"})
+        fs::copy_file(NodesDir() / name, demo / name);
+    std::string script = TestSupport::ReadFile(NodesDir() / "nodes.py");
+    const std::vector<std::pair<std::string, std::string>> edits = {
+        {"camera_record = \"High\"", "camera_record = \"Eye\""},
+        {"water.setChoppiness(0.5)", "water.setChoppiness(0.0); water.setChunkRadius(5); water.setAmplitude(4.0); "
+                                     "water.setScale(1000.0)"}};
+    for (const auto& [from, to] : edits) {
+        ASSERT_NE(script.find(from), std::string::npos) << from;
+        script.replace(script.find(from), from.size(), to);
+    }
+    TestSupport::WriteFile(demo / "nodes.py", script);
+    TestSupport::WriteFile(demo / "water.fx", kDistanceAsGrey);
+
+    const std::vector<SFrame> frames = CaptureDemo(demo / "water.xml", "1,4");
+    ASSERT_EQ(frames.size(), 2u);
+    for (const SFrame& frame : frames) {
+        int seaRows = 0, steps = 0;
+        for (int x = 0; x < kWidth; ++x) {
+            int below = -1;  // the grey of the pixel below, -1 before the first sea pixel
+            for (int y = kHeight - 1; y >= 0; --y) {
+                const SRgb c = frame.At(x, y);
+                if (c.r != c.g || c.g != c.b)
+                    break;  // the sky (its clear colour is not grey)
+                if (x == 0)
+                    ++seaRows;
+                if (below >= 0 && c.r + 2 < below)
+                    ++steps;
+                below = c.r;
+            }
+        }
+        // The sea fills most of the frame and is seen nearest at the bottom.
+        EXPECT_GT(seaRows, kHeight / 2);
+        EXPECT_LT(frame.At(kWidth / 2, kHeight - 1).r, frame.At(kWidth / 2, kHeight / 2).r);
+        EXPECT_EQ(steps, 0) << "pixels whose surface lies farther than the one above them";
+    }
 }
 
 } // namespace
