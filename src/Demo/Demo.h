@@ -16,11 +16,11 @@
 #include <string>
 #include <string_view>
 
-#include "Demo/Effect.h"
 #include "Demo/FrameInfo.h"
 #include "Demo/IDemo.h"
 #include "Demo/Music.h"
 #include "Demo/Resource.h"
+#include "Demo/TimelineEffect.h"
 #include "Demo/TimelineIndex.h"
 #include "Rtl/Array.h"
 

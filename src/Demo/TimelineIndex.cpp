@@ -6,7 +6,7 @@
 #include <map>
 #include <set>
 
-#include "Demo/Effect.h"
+#include "Demo/TimelineEffect.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "Demo/Effect.h"
+#include "Demo/TimelineEffect.h"
 
 class CFxColorClear final : public CDemoEffect {
 public:

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "Demo/Demo.h"
-#include "Demo/Effect.h"
 #include "Demo/ResourceTypes.h"
+#include "Demo/TimelineEffect.h"
 #include "FX/FxImageResource.h"
 #include "FX/FxMaterialResource.h"
 #include "FX/FxScript.h"

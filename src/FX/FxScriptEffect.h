@@ -10,7 +10,7 @@
 // geometry (and the quad model drawQuad makes) for the render module.
 #pragma once
 
-#include "Demo/Effect.h"
+#include "Demo/TimelineEffect.h"
 #include "FX/FxScript.h"
 
 namespace Gr {

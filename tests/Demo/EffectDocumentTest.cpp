@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "Demo/Curve.h"
-#include "Demo/Effect.h"
 #include "Demo/EffectRegistry.h"
 #include "Demo/Param.h"
 #include "Demo/Resource.h"
+#include "Demo/TimelineEffect.h"
 #include "xml/Xml.h"
 
 namespace {

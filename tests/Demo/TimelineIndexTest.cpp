@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "Demo/Effect.h"
+#include "Demo/TimelineEffect.h"
 #include "Demo/TimelineIndex.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // CDemoEffect: commands, parameters, resource slots of a timeline entry.
-#include "Demo/Effect.h"
+#include "Demo/TimelineEffect.h"
 
 #include <algorithm>
 #include <cmath>
