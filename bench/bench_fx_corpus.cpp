@@ -12,7 +12,7 @@
 #include <string>
 
 #include "Platform/Gpu/Effect/EffectBinary.h"
-#include "Platform/Gpu/Effect/FxCompiler.h"
+#include "Platform/Gpu/Effect/EffectFileCompiler.h"
 #include "support/EffectCorpus.h"
 #include "support/TestSupport.h"
 

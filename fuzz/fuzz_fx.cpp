@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "Platform/Gpu/Effect/EffectBinary.h"
-#include "Platform/Gpu/Effect/FxEntryCode.h"
-#include "Platform/Gpu/Effect/FxIdioms.h"
-#include "Platform/Gpu/Effect/FxParser.h"
-#include "Platform/Gpu/Effect/FxPreprocessor.h"
-#include "Platform/Gpu/Effect/FxSelector.h"
+#include "Platform/Gpu/Effect/EffectFileEntryCode.h"
+#include "Platform/Gpu/Effect/EffectFileIdioms.h"
+#include "Platform/Gpu/Effect/EffectFileParser.h"
+#include "Platform/Gpu/Effect/EffectFilePreprocessor.h"
+#include "Platform/Gpu/Effect/EffectFileSelector.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Gpu/Effect/FxPreprocessor.h"
+#include "Platform/Gpu/Effect/EffectFilePreprocessor.h"
 
 namespace EffectCorpus {
 

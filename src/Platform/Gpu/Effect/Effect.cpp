@@ -6,7 +6,7 @@
 
 #include "Log/Log.h"
 #include "Platform/Gpu/Effect/EffectBinary.h"
-#include "Platform/Gpu/Effect/FxConstEval.h"
+#include "Platform/Gpu/Effect/EffectFileConstEval.h"
 #include "Rtl/Str.h"
 
 namespace Gpu {
@@ -175,7 +175,7 @@ FXHANDLE CEffect::GetParameter(FXHANDLE parent, unsigned index) const
 }
 
 // Members of a struct-typed parameter are parameters named "Param.member"
-// (see FxParser.h): by name under their struct's handle, or by the full name.
+// (see EffectFileParser.h): by name under their struct's handle, or by the full name.
 FXHANDLE CEffect::GetParameterByName(FXHANDLE parent, std::string_view name) const
 {
     std::string full(name);

@@ -28,8 +28,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/Gpu/Effect/EffectFileCompiler.h"
 #include "Platform/Gpu/Effect/EffectPool.h"
-#include "Platform/Gpu/Effect/FxCompiler.h"
 #include "Platform/Gpu/Math/D3dxMath.h"
 #include "Platform/Gpu/Program.h"
 #include "Platform/Gpu/RenderState.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "Platform/Gpu/Effect/FxCompiler.h"
+#include "Platform/Gpu/Effect/EffectFileCompiler.h"
 
 namespace GpuFx {
 

@@ -9,9 +9,9 @@
 #include "Log/Log.h"
 #include "Platform/Gpu/Device.h"
 #include "Platform/Gpu/Effect/Effect.h"
-#include "Platform/Gpu/Effect/FxConstEval.h"
-#include "Platform/Gpu/Effect/FxSelector.h"
-#include "Platform/Gpu/Effect/FxStates.h"
+#include "Platform/Gpu/Effect/EffectFileConstEval.h"
+#include "Platform/Gpu/Effect/EffectFileSelector.h"
+#include "Platform/Gpu/Effect/EffectFileStates.h"
 
 namespace Gpu {
 
@@ -379,7 +379,7 @@ void CEffect::UploadParameters(SLinked& linked)
         const size_t per = static_cast<size_t>(desc.rows) * desc.columns;
         if (values.size() < per * elements)
             continue;
-        // A matrix of one row or column is a vector in the shader (see FxIdioms.h).
+        // A matrix of one row or column is a vector in the shader (see EffectFileIdioms.h).
         if (desc.cls == FxClass::Matrix && desc.rows > 1 && desc.columns > 1) {
             for (uint32_t e = 0; e < elements; ++e) {
                 float d3d[16] = {};

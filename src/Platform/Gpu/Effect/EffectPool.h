@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Gpu/Effect/FxModel.h"
+#include "Platform/Gpu/Effect/EffectFileModel.h"
 #include "Rtl/RefObject.h"
 
 namespace Gpu {

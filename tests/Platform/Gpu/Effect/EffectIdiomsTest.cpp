@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Gpu/Effect/Effect.h"
-#include "Platform/Gpu/Effect/FxShaderCompiler.h"
+#include "Platform/Gpu/Effect/EffectFileShaderCompiler.h"
 #include "Platform/Gpu/GpuFixture.h"
 
 namespace {

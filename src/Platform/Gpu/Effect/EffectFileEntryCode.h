@@ -9,8 +9,8 @@
 
 #include <vector>
 
-#include "Platform/Gpu/Effect/FxModel.h"
-#include "Platform/Gpu/Effect/FxToken.h"
+#include "Platform/Gpu/Effect/EffectFileModel.h"
+#include "Platform/Gpu/Effect/EffectFileToken.h"
 
 namespace GpuFx {
 

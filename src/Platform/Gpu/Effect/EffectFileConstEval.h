@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Gpu/Effect/FxToken.h"
+#include "Platform/Gpu/Effect/EffectFileToken.h"
 
 namespace GpuFx {
 

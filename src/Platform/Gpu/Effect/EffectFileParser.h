@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Gpu/Effect/FxModel.h"
-#include "Platform/Gpu/Effect/FxPreprocessor.h"
+#include "Platform/Gpu/Effect/EffectFileModel.h"
+#include "Platform/Gpu/Effect/EffectFilePreprocessor.h"
 
 namespace GpuFx {
 

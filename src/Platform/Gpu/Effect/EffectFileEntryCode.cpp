@@ -1,5 +1,5 @@
-// Shader code for one entry point (see FxEntryCode.h).
-#include "Platform/Gpu/Effect/FxEntryCode.h"
+// Shader code for one entry point (see EffectFileEntryCode.h).
+#include "Platform/Gpu/Effect/EffectFileEntryCode.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,5 +1,5 @@
-// HLSL to GLSL 330 through glslang and SPIRV-Cross (see FxShaderCompiler.h).
-#include "Platform/Gpu/Effect/FxShaderCompiler.h"
+// HLSL to GLSL 330 through glslang and SPIRV-Cross (see EffectFileShaderCompiler.h).
+#include "Platform/Gpu/Effect/EffectFileShaderCompiler.h"
 
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>

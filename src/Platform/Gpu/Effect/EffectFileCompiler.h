@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "Platform/Gpu/Effect/FxModel.h"
-#include "Platform/Gpu/Effect/FxPreprocessor.h"
-#include "Platform/Gpu/Effect/FxShaderCompiler.h"
+#include "Platform/Gpu/Effect/EffectFileModel.h"
+#include "Platform/Gpu/Effect/EffectFilePreprocessor.h"
+#include "Platform/Gpu/Effect/EffectFileShaderCompiler.h"
 
 namespace GpuFx {
 

@@ -1,7 +1,7 @@
 // The effect-file parser's class, shared by the two files that implement it:
-// FxParser.cpp (cursor, types, annotations, declarations) and FxParserPasses.cpp
+// EffectFileParser.cpp (cursor, types, annotations, declarations) and EffectFileParserPasses.cpp
 // (techniques, passes, state assignments, shader references, sampler types).
-// Internal to the front end; use ParseFx (FxParser.h).
+// Internal to the front end; use ParseFx (EffectFileParser.h).
 #pragma once
 
 #include <map>
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Gpu/Effect/FxConstEval.h"
-#include "Platform/Gpu/Effect/FxParser.h"
-#include "Platform/Gpu/Effect/FxStates.h"
+#include "Platform/Gpu/Effect/EffectFileConstEval.h"
+#include "Platform/Gpu/Effect/EffectFileParser.h"
+#include "Platform/Gpu/Effect/EffectFileStates.h"
 
 namespace GpuFx::ParserDetail {
 

@@ -1,5 +1,5 @@
-// Rewrites of Direct3D 9 HLSL idioms for glslang (see FxIdioms.h).
-#include "Platform/Gpu/Effect/FxIdioms.h"
+// Rewrites of Direct3D 9 HLSL idioms for glslang (see EffectFileIdioms.h).
+#include "Platform/Gpu/Effect/EffectFileIdioms.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Platform/Gpu/Effect/FxToken.h"
+#include "Platform/Gpu/Effect/EffectFileToken.h"
 
 namespace GpuFx {
 

@@ -1,5 +1,5 @@
 // Constant expressions of effect files, flattened to floats.
-#include "Platform/Gpu/Effect/FxConstEval.h"
+#include "Platform/Gpu/Effect/EffectFileConstEval.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -4,8 +4,8 @@
 
 #include <map>
 
-#include "Platform/Gpu/Effect/FxCompiler.h"
-#include "Platform/Gpu/Effect/FxPreprocessor.h"
+#include "Platform/Gpu/Effect/EffectFileCompiler.h"
+#include "Platform/Gpu/Effect/EffectFilePreprocessor.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // State names and enumerated values of effect passes and sampler_state bodies.
-#include "Platform/Gpu/Effect/FxStates.h"
+#include "Platform/Gpu/Effect/EffectFileStates.h"
 
 #include <cstring>
 #include <string>

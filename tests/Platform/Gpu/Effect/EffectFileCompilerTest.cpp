@@ -3,8 +3,8 @@
 // and the refusals with file and line.
 #include <gtest/gtest.h>
 
-#include "Platform/Gpu/Effect/FxCompiler.h"
-#include "Platform/Gpu/Effect/FxStates.h"
+#include "Platform/Gpu/Effect/EffectFileCompiler.h"
+#include "Platform/Gpu/Effect/EffectFileStates.h"
 
 namespace {
 

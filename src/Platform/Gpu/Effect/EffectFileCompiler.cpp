@@ -1,5 +1,5 @@
 // Effect compilation: front end, HLSL for each entry point, glslang/SPIRV-Cross.
-#include "Platform/Gpu/Effect/FxCompiler.h"
+#include "Platform/Gpu/Effect/EffectFileCompiler.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,9 +8,9 @@
 #include <map>
 #include <set>
 
-#include "Platform/Gpu/Effect/FxEntryCode.h"
-#include "Platform/Gpu/Effect/FxIdioms.h"
-#include "Platform/Gpu/Effect/FxParser.h"
+#include "Platform/Gpu/Effect/EffectFileEntryCode.h"
+#include "Platform/Gpu/Effect/EffectFileIdioms.h"
+#include "Platform/Gpu/Effect/EffectFileParser.h"
 #include "Rtl/Str.h"
 
 namespace GpuFx {

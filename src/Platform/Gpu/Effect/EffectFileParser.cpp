@@ -1,7 +1,7 @@
-// Parser of the effect-file level (see FxParser.h): cursor, types,
-// annotations and declarations. Techniques and passes are in FxParserPasses.cpp.
-#include "Platform/Gpu/Effect/FxParserImpl.h"
-#include "Platform/Gpu/Effect/FxIdioms.h"
+// Parser of the effect-file level (see EffectFileParser.h): cursor, types,
+// annotations and declarations. Techniques and passes are in EffectFileParserPasses.cpp.
+#include "Platform/Gpu/Effect/EffectFileParserImpl.h"
+#include "Platform/Gpu/Effect/EffectFileIdioms.h"
 
 #include <algorithm>
 #include <cctype>
@@ -21,7 +21,7 @@ bool Parser::Run()
 {
     if (!CheckNesting())
         return false;
-    // The alpha test of the pixel programs reads this (see FxShaderCompiler.h).
+    // The alpha test of the pixel programs reads this (see EffectFileShaderCompiler.h).
     for (const char* text : {"float4", "fx_AlphaTest", ";"})
         Emit(m_t[0], text[0] == ';' ? FxTok::Punct : FxTok::Ident, text);
     while (m_pos < m_t.size())

@@ -2,8 +2,8 @@
 // single value against a list, and the operands that cannot be combined.
 #include <gtest/gtest.h>
 
-#include "Platform/Gpu/Effect/FxCompiler.h"
-#include "Platform/Gpu/Effect/FxConstEval.h"
+#include "Platform/Gpu/Effect/EffectFileCompiler.h"
+#include "Platform/Gpu/Effect/EffectFileConstEval.h"
 
 namespace {
 

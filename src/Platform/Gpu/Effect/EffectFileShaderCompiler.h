@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Gpu/Effect/FxModel.h"
+#include "Platform/Gpu/Effect/EffectFileModel.h"
 
 namespace GpuFx {
 

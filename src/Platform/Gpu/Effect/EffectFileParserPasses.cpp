@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Platform/Gpu/Effect/FxParserImpl.h"
-#include "Platform/Gpu/Effect/FxSelector.h"
+#include "Platform/Gpu/Effect/EffectFileParserImpl.h"
+#include "Platform/Gpu/Effect/EffectFileSelector.h"
 #include "Rtl/Str.h"
 
 namespace GpuFx::ParserDetail {
@@ -292,7 +292,7 @@ bool Parser::ParseShaderAssignment(FxStage stage, size_t begin, size_t end, FxSh
             choice.entries.push_back(shader->shaders[k]);
             return true;
         }
-        // An expression of parameters, read when the pass begins (see FxSelector.h).
+        // An expression of parameters, read when the pass begins (see EffectFileSelector.h).
         std::string expression;
         for (size_t i = b + 2; i + 1 < e; ++i)
             expression += (expression.empty() ? "" : " ") + m_t[i].text;

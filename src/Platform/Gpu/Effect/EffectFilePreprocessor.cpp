@@ -1,5 +1,5 @@
-// Preprocessor of effect files (see FxPreprocessor.h for what it accepts and refuses).
-#include "Platform/Gpu/Effect/FxPreprocessor.h"
+// Preprocessor of effect files (see EffectFilePreprocessor.h for what it accepts and refuses).
+#include "Platform/Gpu/Effect/EffectFilePreprocessor.h"
 
 #include <algorithm>
 #include <cctype>

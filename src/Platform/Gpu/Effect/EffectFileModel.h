@@ -95,7 +95,7 @@ struct FxShaderEntry {
 // shader array picked by an integer parameter when the pass begins.
 struct FxShaderChoice {
     std::vector<uint32_t> entries;  // empty: no shader
-    std::string selector;           // index expression over parameters (FxSelector.h); empty for a single entry
+    std::string selector;           // index expression over parameters (EffectFileSelector.h); empty for a single entry
 };
 
 struct FxPass {

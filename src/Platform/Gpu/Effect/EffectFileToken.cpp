@@ -1,5 +1,5 @@
 // Lexer for effect-file text.
-#include "Platform/Gpu/Effect/FxToken.h"
+#include "Platform/Gpu/Effect/EffectFileToken.h"
 
 #include <cctype>
 #include <cstdio>

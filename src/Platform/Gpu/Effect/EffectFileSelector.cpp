@@ -1,12 +1,12 @@
-// Evaluation of shader-array index expressions (see FxSelector.h).
-#include "Platform/Gpu/Effect/FxSelector.h"
+// Evaluation of shader-array index expressions (see EffectFileSelector.h).
+#include "Platform/Gpu/Effect/EffectFileSelector.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <vector>
 
-#include "Platform/Gpu/Effect/FxConstEval.h"
-#include "Platform/Gpu/Effect/FxToken.h"
+#include "Platform/Gpu/Effect/EffectFileConstEval.h"
+#include "Platform/Gpu/Effect/EffectFileToken.h"
 
 namespace GpuFx {
 
