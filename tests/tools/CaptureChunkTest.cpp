@@ -18,12 +18,6 @@
 
 namespace fs = std::filesystem;
 using namespace CaptureSupport;
-using TestSupport::BuiltProgram;
-using TestSupport::CommandResult;
-using TestSupport::ReadFile;
-using TestSupport::RunCommand;
-using TestSupport::TempDir;
-using TestSupport::WriteFile;
 
 namespace {
 
@@ -40,48 +34,12 @@ class Walk:
 demo.registerEffect(Walk, "walk")
 )";
 
-// The sanitizer options of the tool runs (RunTool's), for commands that start the tool themselves.
-std::string ToolAsanOptions()
-{
-    const char* inherited = std::getenv("ASAN_OPTIONS");
-    return std::string("ASAN_OPTIONS=") + (inherited ? inherited : "") + (inherited && *inherited ? ":" : "") +
-           "detect_leaks=0";
-}
-
 // A 440 Hz tone of 4 s as the music.
 void WriteMusic(const fs::path& file)
 {
     const CommandResult made = RunCommand({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                                            "sine=frequency=440:duration=4", "-c:a", "libvorbis", file.string()});
     ASSERT_EQ(made.exitCode, 0) << made.errors;
-}
-
-// The PNG files of a folder by name.
-std::map<std::string, std::string> FolderFiles(const fs::path& folder)
-{
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::directory_iterator(folder))
-        files[entry.path().filename().string()] = ReadFile(entry.path());
-    return files;
-}
-
-struct SProbe {
-    std::string streams;  // "video,W,H,FRAMES" and "audio" lines
-    double duration = 0.0;
-};
-
-SProbe ProbeVideo(const fs::path& video)
-{
-    SProbe probe;
-    const CommandResult streams = RunCommand({"ffprobe", "-v", "error", "-count_frames", "-show_entries",
-                                              "stream=codec_type,width,height,nb_read_frames", "-of", "csv=p=0",
-                                              video.string()});
-    EXPECT_EQ(streams.exitCode, 0) << streams.errors;
-    probe.streams = streams.output;
-    const CommandResult length = RunCommand({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of",
-                                             "csv=p=0", video.string()});
-    probe.duration = std::atof(length.output.c_str());
-    return probe;
 }
 
 class CaptureChunks : public testing::Test {

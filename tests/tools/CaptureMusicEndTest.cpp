@@ -13,10 +13,6 @@
 
 namespace fs = std::filesystem;
 using namespace CaptureSupport;
-using TestSupport::CommandResult;
-using TestSupport::RunCommand;
-using TestSupport::TempDir;
-using TestSupport::WriteFile;
 
 namespace {
 

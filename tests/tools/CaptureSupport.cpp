@@ -11,8 +11,6 @@
 
 namespace CaptureSupport {
 
-using TestSupport::CommandResult;
-
 CommandResult RunTool(const std::vector<std::string>& args)
 {
     return TestSupport::RunTool(args, TestSupport::LeakCheck::Off);
@@ -46,6 +44,35 @@ SFrame ReadFrame(const std::filesystem::path& file)
             frame.argb.push_back(row[4 * x] | row[4 * x + 1] << 8 | row[4 * x + 2] << 16 | uint32_t(row[4 * x + 3]) << 24);
     }
     return frame;
+}
+
+std::map<std::string, std::string> FolderFiles(const std::filesystem::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files[entry.path().filename().string()] = ReadFile(entry.path());
+    return files;
+}
+
+std::string ToolAsanOptions()
+{
+    const char* inherited = std::getenv("ASAN_OPTIONS");
+    return std::string("ASAN_OPTIONS=") + (inherited ? inherited : "") + (inherited && *inherited ? ":" : "") +
+           "detect_leaks=0";
+}
+
+SProbe ProbeVideo(const std::filesystem::path& video)
+{
+    SProbe probe;
+    const CommandResult streams = RunCommand({"ffprobe", "-v", "error", "-count_frames", "-show_entries",
+                                              "stream=codec_type,width,height,nb_read_frames", "-of", "csv=p=0",
+                                              video.string()});
+    EXPECT_EQ(streams.exitCode, 0) << streams.errors;
+    probe.streams = streams.output;
+    const CommandResult length = RunCommand({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of",
+                                             "csv=p=0", video.string()});
+    probe.duration = std::atof(length.output.c_str());
+    return probe;
 }
 
 std::string FrameName(int index)

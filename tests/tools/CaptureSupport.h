@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -11,6 +12,14 @@
 #include "support/TestSupport.h"
 
 namespace CaptureSupport {
+
+// The general test helpers the capture tests use, brought in with this namespace.
+using TestSupport::BuiltProgram;
+using TestSupport::CommandResult;
+using TestSupport::ReadFile;
+using TestSupport::RunCommand;
+using TestSupport::TempDir;
+using TestSupport::WriteFile;
 
 // showrunner-tool with the arguments (the subcommand first).
 TestSupport::CommandResult RunTool(const std::vector<std::string>& args);
@@ -35,6 +44,19 @@ struct SFrame {
 };
 
 SFrame ReadFrame(const std::filesystem::path& file);
+// The files of a folder (frames), their contents by name.
+std::map<std::string, std::string> FolderFiles(const std::filesystem::path& folder);
+// "ASAN_OPTIONS=..." as tool runs get it (RunTool's, without the leak check),
+// for commands that start the tool themselves.
+std::string ToolAsanOptions();
+
+// What ffprobe sees in a video.
+struct SProbe {
+    std::string streams;  // "video,W,H,FRAMES" and "audio" lines
+    double duration = 0.0;
+};
+SProbe ProbeVideo(const std::filesystem::path& video);
+
 // "frame_000012.png" for 12.
 std::string FrameName(int index);
 

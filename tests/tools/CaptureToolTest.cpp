@@ -17,12 +17,6 @@
 
 namespace fs = std::filesystem;
 using namespace CaptureSupport;
-using TestSupport::BuiltProgram;
-using TestSupport::CommandResult;
-using TestSupport::ReadFile;
-using TestSupport::RunCommand;
-using TestSupport::TempDir;
-using TestSupport::WriteFile;
 
 namespace {
 

@@ -13,14 +13,15 @@ extern char** environ;
 
 namespace {
 
-pid_t Spawn(const std::vector<std::string>& argv, int outputFd)
+// Starts argv with `fd` as its descriptor `as` (none when fd < 0).
+pid_t Spawn(const std::vector<std::string>& argv, int fd, int as)
 {
     if (argv.empty())
         return -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (outputFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
+    if (fd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, fd, as);
     std::vector<char*> args;
     for (const std::string& arg : argv)
         args.push_back(const_cast<char*>(arg.c_str()));
@@ -33,9 +34,19 @@ pid_t Spawn(const std::vector<std::string>& argv, int outputFd)
 
 } // namespace
 
-pid_t ChildStart(const std::vector<std::string>& argv)
+pid_t ChildStartWithErrorPipe(const std::vector<std::string>& argv, int* errors)
 {
-    return Spawn(argv, -1);
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return -1;
+    const pid_t pid = Spawn(argv, fds[1], 2);
+    close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        return -1;
+    }
+    *errors = fds[0];
+    return pid;
 }
 
 int ChildWait(pid_t pid)
@@ -54,7 +65,7 @@ int ChildRun(const std::vector<std::string>& argv, std::string* output)
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         return -1;
-    const pid_t pid = Spawn(argv, fds[1]);
+    const pid_t pid = Spawn(argv, fds[1], 1);
     close(fds[1]);
     if (pid < 0) {
         close(fds[0]);

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-// Starts argv[0] (a path) with the arguments; -1 when it cannot start.
-pid_t ChildStart(const std::vector<std::string>& argv);
+// Starts argv[0] (a path) with the arguments, its standard error going to a
+// pipe whose reading end is put in *errors (the caller closes it); -1 when
+// it cannot start.
+pid_t ChildStartWithErrorPipe(const std::vector<std::string>& argv, int* errors);
 // Waits for a started child: its exit code, or 128 + the signal that ended it.
 int ChildWait(pid_t pid);
 // Runs argv to its end with its standard output collected into *output

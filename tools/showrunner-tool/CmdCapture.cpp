@@ -18,6 +18,7 @@
 #include "CaptureJobs.h"
 #include "CapturePlan.h"
 #include "CaptureProgress.h"
+#include "CaptureStop.h"
 #include "Commands.h"
 #include "Demo/Demo.h"
 #include "Dx9/Dx9Dev.h"
@@ -82,17 +83,18 @@ const char kUsage[] =
     "byte where no effect reads an earlier frame, else after the pre-roll.\n"
     "Frames of --times are not replayed: each shows its time after one Update.\n"
     "\n"
-    "Progress, with the time left, goes to standard error; the last line on\n"
-    "standard output is 'frames: N, mean X ms, max Y ms', a frame's time running\n"
-    "from the start of its Update to its read-back (PNG encoding excluded). A\n"
-    "frame's file appears only when it is complete: a failed chunk is finished\n"
-    "by running it again. A demo with music can be captured up to the music's\n"
-    "length; a later time is refused before any frame is written (without music\n"
-    "any time renders). Exits 1 when the demo cannot be opened, the graphics\n"
-    "device cannot render that size (the limit is named, before any frame is\n"
-    "written), a time lies\n"
-    "beyond the music or a frame cannot be written (the file is named), 2 on\n"
-    "wrong arguments.\n";
+    "Progress, with the time left, goes to standard error (with --jobs one line\n"
+    "for the whole range); the last line on standard output is 'frames: N, mean\n"
+    "X ms, max Y ms', a frame's time running from the start of its Update to its\n"
+    "read-back (PNG encoding excluded). A frame's file appears only when it is\n"
+    "complete: a failed chunk is finished by running it again. SIGINT or SIGTERM\n"
+    "stops between frames (passed on to the chunks of --jobs, the incomplete ones\n"
+    "named), exit code 128 + the signal. A demo with music can be captured up\n"
+    "to the music's length; a later time is refused before any frame is written\n"
+    "(without music any time renders). Exits 1 when the demo cannot be opened,\n"
+    "the graphics device cannot render that size (the limit is named, before any\n"
+    "frame is written), a time lies beyond the music or a frame cannot be written\n"
+    "(the file is named), 2 on wrong arguments.\n";
 
 struct SOptions {
     std::string demo, out, video;
@@ -313,7 +315,7 @@ SVideoRequest VideoRequest(const SOptions& o, const CDemo& demo, uint32_t width,
     return request;
 }
 
-int Capture(CDemo& demo, const SOptions& o, const std::filesystem::path& outDir)
+int Capture(CDemo& demo, const SOptions& o, const std::filesystem::path& outDir, const CCaptureStop& stop)
 {
     if (const std::string beyond = TimesBeyondTheMusic(demo, o); !beyond.empty())
         return ToolFail("capture: " + beyond);
@@ -343,7 +345,7 @@ int Capture(CDemo& demo, const SOptions& o, const std::filesystem::path& outDir)
                                           : std::string("capture"));
     Gpu::CBackBufferReader reader(*gpu);
     // A failure is reported once the frames being written have landed, with how many did.
-    auto fail = [&](const std::string& error) {
+    auto fail = [&](const std::string& error, int exitCode = 1) {
         gpu->SetDryRun(false);
         sink.Finish(o.video);
         std::error_code code;
@@ -352,7 +354,7 @@ int Capture(CDemo& demo, const SOptions& o, const std::filesystem::path& outDir)
         std::string written;
         if (!o.out.empty())
             written = " (" + std::to_string(sink.Written()) + " frames were written to '" + outDir.string() + "')";
-        return ToolFail("capture: " + error + written);
+        return ToolFail("capture: " + error + written, exitCode);
     };
     std::deque<std::pair<size_t, double>> reading;  // frame numbers read and their time so far
     double totalMs = 0.0, maxMs = 0.0;
@@ -387,6 +389,10 @@ int Capture(CDemo& demo, const SOptions& o, const std::filesystem::path& outDir)
     for (const SPlanStep& step : plan)
         prerollLeft += step.step == EStep::Preroll;
     for (const SPlanStep& step : plan) {
+        if (const int signal = stop.Signal())
+            return fail("stopped by " + CCaptureStop::Name(signal) + "; every frame file left is whole, run the "
+                        "same command again to render them all",
+                        CCaptureStop::ExitCode(signal));
         const bool draw = step.step == EStep::Output ||
                           (step.step == EStep::Preroll && (windowReads || prerollLeft <= kAlwaysDrawnPreroll));
         gpu->SetDryRun(!draw);
@@ -442,6 +448,8 @@ int CmdCapture(const ToolArgs& args)
         std::fputs(kUsage, stderr);
         return ToolFail("capture: " + problem, 2);
     }
+    // From here on SIGINT and SIGTERM stop the capture between frames.
+    const CCaptureStop stop;
     std::filesystem::path outDir;
     if (!options.out.empty() && !ToolMakeFramesFolder(options.out, outDir))
         return ToolFail("capture: cannot create the folder '" + options.out + "'");
@@ -451,7 +459,7 @@ int CmdCapture(const ToolArgs& args)
     // A package changes the current directory: the demo's own path is kept absolute.
     options.demo = std::filesystem::absolute(options.demo, code).string();
     if (options.jobs)
-        return RunCaptureJobs(args, options.jobs, options.video);
+        return RunCaptureJobs(args, options.jobs, options.range.count, options.video, stop);
     if (!options.video.empty()) {
         // Told before the output file is made, so a failed run leaves nothing behind.
         if (FindProgram("ffmpeg").empty())
@@ -471,7 +479,7 @@ int CmdCapture(const ToolArgs& args)
                                ToolDisplayAspect(options.aspect, options.width, options.height), true, error);
     if (!demo)
         return ToolFail("capture: " + error);
-    const int result = Capture(*demo, options, outDir);
+    const int result = Capture(*demo, options, outDir, stop);
     demo->Destroy();
     return result;
 }
