@@ -29,6 +29,8 @@
 #include "Platform/Gpu/ReadBack.h"
 #include "Rtl/File.h"
 #include "ToolDemo.h"
+#include "ToolFrames.h"
+#include "ToolOptions.h"
 #include "VideoJoin.h"
 #include "ToolSandbox.h"
 #include "VideoPipe.h"

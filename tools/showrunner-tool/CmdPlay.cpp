@@ -24,6 +24,8 @@
 #include "Rtl/Package.h"
 #include "Rtl/Str.h"
 #include "ToolDemo.h"
+#include "ToolFrames.h"
+#include "ToolOptions.h"
 #include "ToolSandbox.h"
 #include "xml/Xml.h"
 

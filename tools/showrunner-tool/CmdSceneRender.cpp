@@ -12,6 +12,8 @@
 #include "SceneCommands.h"
 #include "SceneRenderScript.h"
 #include "ToolDemo.h"
+#include "ToolFrames.h"
+#include "ToolOptions.h"
 #include "Demo/Demo.h"
 #include "Dx9/GrDevice.h"
 #include "FX/FxSceneResource.h"

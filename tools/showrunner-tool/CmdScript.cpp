@@ -8,6 +8,7 @@
 
 #include "Commands.h"
 #include "ToolDemo.h"
+#include "ToolOptions.h"
 #include "Demo/Demo.h"
 #include "Demo/EffectRegistry.h"
 #include "Demo/ResourceTypes.h"

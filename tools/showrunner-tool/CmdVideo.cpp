@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Commands.h"
-#include "ToolDemo.h"
+#include "ToolOptions.h"
 #include "VideoJoin.h"
 
 namespace {

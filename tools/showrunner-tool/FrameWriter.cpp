@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "Img/ImgPngFrame.h"
-#include "ToolDemo.h"
+#include "ToolFrames.h"
 
 namespace {
 

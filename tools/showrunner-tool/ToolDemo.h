@@ -1,30 +1,17 @@
 // Opening a demo for the tools: a package (*.dat, its music beside it) or a
-// loose script.xml, on a headless device, with the parsing of the options
-// that describe the output (size, display aspect ratio).
+// loose script.xml, on a headless device, and the display aspect ratio that
+// gives the frames the shape asked for. Option values: ToolOptions.h; frames
+// as files: ToolFrames.h.
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
-#include <vector>
 
 class CDemo;
 
 // Picks SDL's offscreen video and dummy audio drivers unless the caller's
 // environment chose others, so tools run without a display or sound card.
 void ToolUseHeadlessDrivers();
-
-// "WxH" into width and height, whole numbers from 1 to 536870911 (whether
-// the device makes that size is checked when it opens); false when it does
-// not read.
-bool ToolParseSize(const std::string& text, uint32_t* width, uint32_t* height);
-// A finite number, the whole text.
-bool ToolParseFloat(const std::string& text, float* value);
-// Finite numbers separated by commas, appended to values; false when one does
-// not read or there is none.
-bool ToolParseFloatList(const std::string& text, std::vector<float>& values);
-// "4:3", "16:10" or "16:9" as a ratio; false for anything else.
-bool ToolParseAspect(const std::string& text, float* ratio);
 
 // Makes the folder of a demo (a package or a script.xml) the current
 // directory, as the player plays a package from its own: its music, and the
@@ -49,15 +36,3 @@ CDemo* ToolOpenDemo(const std::string& path, uint32_t width, uint32_t height, fl
 // draw themselves), its back buffer exactly width x height. Null, with the
 // reason in error, when no device of that size can be made.
 CDemo* ToolOpenDevice(uint32_t width, uint32_t height, float displayAspect, std::string& error);
-
-// Makes the frames folder (and its parents) and gives its absolute path, so
-// frames land there even after a package changes the current directory.
-// False when it cannot be made.
-bool ToolMakeFramesFolder(const std::string& folder, std::filesystem::path& absolute);
-// DIR/frame_000000.png and so on.
-std::string ToolFrameFileName(const std::filesystem::path& dir, size_t index);
-// The device's back buffer as B, G, R, A bytes, top row first; false without a device.
-bool ToolReadBackBuffer(std::vector<uint8_t>& pixels);
-// Writes read-back pixels as the frame was shown: colours only (the alpha
-// of a demo's clears is 0). False when the file cannot be written.
-bool ToolWriteFrame(const std::string& path, const std::vector<uint8_t>& bgra, uint32_t width, uint32_t height);
