@@ -43,6 +43,21 @@ class Hostile:
         return "Hostile()"
 
 
+# Argument kinds 1-9: a value read from the input, the same at every call.
+PLAIN_VALUES = {
+    1: lambda reader: bool(reader.byte() & 1),
+    2: lambda reader: struct.unpack("b", bytes([reader.byte()]))[0],
+    3: lambda reader: struct.unpack("<i", reader.take(4).ljust(4, b"\0"))[0],
+    4: lambda reader: HUGE[reader.byte() % len(HUGE)],
+    5: lambda reader: struct.unpack("<f", reader.take(4).ljust(4, b"\0"))[0],
+    6: lambda reader: SPECIAL[reader.byte() % len(SPECIAL)],
+    7: lambda reader: NAMES[reader.byte() % len(NAMES)],
+    # Lone surrogates included: text that cannot become UTF-8.
+    8: lambda reader: reader.take(reader.byte() % 64).decode("utf-8", "surrogateescape"),
+    9: lambda reader: reader.take(reader.byte() % 64),
+}
+
+
 class Reader:
     def __init__(self, data):
         self.data = data
@@ -105,33 +120,8 @@ class Plan:
         kind = reader.byte() % 21
         if kind == 0:
             return lambda ctx: None
-        if kind == 1:
-            value = bool(reader.byte() & 1)
-            return lambda ctx: value
-        if kind == 2:
-            value = struct.unpack("b", bytes([reader.byte()]))[0]
-            return lambda ctx: value
-        if kind == 3:
-            value = struct.unpack("<i", reader.take(4).ljust(4, b"\0"))[0]
-            return lambda ctx: value
-        if kind == 4:
-            value = HUGE[reader.byte() % len(HUGE)]
-            return lambda ctx: value
-        if kind == 5:
-            value = struct.unpack("<f", reader.take(4).ljust(4, b"\0"))[0]
-            return lambda ctx: value
-        if kind == 6:
-            value = SPECIAL[reader.byte() % len(SPECIAL)]
-            return lambda ctx: value
-        if kind == 7:
-            value = NAMES[reader.byte() % len(NAMES)]
-            return lambda ctx: value
-        if kind == 8:
-            # Lone surrogates included: text that cannot become UTF-8.
-            value = reader.take(reader.byte() % 64).decode("utf-8", "surrogateescape")
-            return lambda ctx: value
-        if kind == 9:
-            value = reader.take(reader.byte() % 64)
+        if kind in PLAIN_VALUES:
+            value = PLAIN_VALUES[kind](reader)
             return lambda ctx: value
         if kind in (10, 11, 12) and depth < 3:
             items = [self.argument(reader, depth + 1) for _ in range(reader.byte() % 5)]
