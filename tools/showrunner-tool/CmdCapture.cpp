@@ -31,6 +31,7 @@
 #include "ToolDemo.h"
 #include "ToolFrames.h"
 #include "ToolOptions.h"
+#include "ToolRunner.h"
 #include "VideoJoin.h"
 #include "ToolSandbox.h"
 #include "VideoPipe.h"
@@ -131,66 +132,58 @@ bool ParseWhole(const std::string& text, uint32_t low, uint32_t high, uint32_t* 
 std::string ParseArgs(const ToolArgs& args, SOptions& o)
 {
     std::vector<std::string> positional;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (arg == "--no-sandbox") {
-            o.noSandbox = true;
-            continue;
-        }
-        if (arg.size() > 1 && arg[0] == '-' && !hasValue)
-            return arg + " needs a value";
-        if (arg == "--times") {
-            o.haveTimes = true;
-            if (!ToolParseFloatList(args[++i], o.times))
-                return "--times needs numbers separated by commas";
-        } else if (arg == "--start") {
-            if (!ToolParseFloat(args[++i], &o.range.start))
-                return "--start needs a number";
-        } else if (arg == "--frames") {
-            o.haveFrames = true;
-            if (!ParseWhole(args[++i], 1, kMaxFrames, &o.range.count))
-                return "--frames needs a whole number from 1";
-        } else if (arg == "--fps") {
-            if (!ToolParseFloat(args[++i], &o.range.fps) || o.range.fps <= 0.0f || o.range.fps > 10000.0f)
-                return "--fps needs a positive number";
-        } else if (arg == "--size") {
-            if (!ToolParseSize(args[++i], &o.width, &o.height))
-                return "--size needs WxH";
-        } else if (arg == "--aspect") {
-            if (!ToolParseAspect(args[++i], &o.aspect))
-                return "--aspect needs 4:3, 16:10 or 16:9";
-        } else if (arg == "--preroll") {
-            if (!ToolParseFloat(args[++i], &o.preroll) || o.preroll < 0.0f || o.preroll > 3600.0f)
-                return "--preroll needs seconds from 0 to 3600";
-        } else if (arg == "--chunk") {
-            std::string error;
-            o.haveChunk = true;
-            if (!ParseChunk(args[++i], &o.chunk, &error))
-                return error;
-        } else if (arg == "--jobs") {
-            if (!ParseWhole(args[++i], 1, kMaxJobs, &o.jobs))
-                return "--jobs needs a whole number from 1 to " + std::to_string(kMaxJobs);
-        } else if (arg == "--png-level") {
-            uint32_t level = 0;
-            if (!ParseWhole(args[++i], kPngFastestLevel, kPngSmallestLevel, &level))
-                return "--png-level needs a whole number from 0 to 9";
-            o.pngLevel = static_cast<int>(level);
-        } else if (arg == "--supersample") {
-            const std::string& n = args[++i];
-            if (n.size() != 1 || n[0] < '1' || n[0] > char('0' + kMaxSupersample))
-                return "--supersample needs a whole number from 1 to " + std::to_string(kMaxSupersample);
-            o.supersample = static_cast<uint32_t>(n[0] - '0');
-        } else if (arg == "--out") {
-            o.out = args[++i];
-        } else if (arg == "--video") {
-            o.video = args[++i];
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return "unknown option '" + arg + "'";
-        } else {
-            positional.push_back(arg);
-        }
-    }
+    const std::vector<SToolOption> options = {
+        {"--no-sandbox", true, [&](const std::string&) { o.noSandbox = true; return std::string(); }},
+        {"--times", false, [&](const std::string& v) {
+             o.haveTimes = true;
+             return ToolProblemUnless(ToolParseFloatList(v, o.times), "--times needs numbers separated by commas");
+         }},
+        {"--start", false,
+         [&](const std::string& v) { return ToolProblemUnless(ToolParseFloat(v, &o.range.start), "--start needs a number"); }},
+        {"--frames", false, [&](const std::string& v) {
+             o.haveFrames = true;
+             return ToolProblemUnless(ParseWhole(v, 1, kMaxFrames, &o.range.count), "--frames needs a whole number from 1");
+         }},
+        {"--fps", false, [&](const std::string& v) {
+             return ToolProblemUnless(ToolParseFloat(v, &o.range.fps) && o.range.fps > 0.0f && o.range.fps <= 10000.0f,
+                                      "--fps needs a positive number");
+         }},
+        {"--size", false,
+         [&](const std::string& v) { return ToolProblemUnless(ToolParseSize(v, &o.width, &o.height), "--size needs WxH"); }},
+        {"--aspect", false, [&](const std::string& v) {
+             return ToolProblemUnless(ToolParseAspect(v, &o.aspect), "--aspect needs 4:3, 16:10 or 16:9");
+         }},
+        {"--preroll", false, [&](const std::string& v) {
+             return ToolProblemUnless(ToolParseFloat(v, &o.preroll) && o.preroll >= 0.0f && o.preroll <= 3600.0f,
+                                      "--preroll needs seconds from 0 to 3600");
+         }},
+        {"--chunk", false, [&](const std::string& v) {
+             std::string error;
+             o.haveChunk = true;
+             return ParseChunk(v, &o.chunk, &error) ? std::string() : error;
+         }},
+        {"--jobs", false, [&](const std::string& v) {
+             return ToolProblemUnless(ParseWhole(v, 1, kMaxJobs, &o.jobs),
+                                      "--jobs needs a whole number from 1 to " + std::to_string(kMaxJobs));
+         }},
+        {"--png-level", false, [&](const std::string& v) {
+             uint32_t level = 0;
+             if (!ParseWhole(v, kPngFastestLevel, kPngSmallestLevel, &level))
+                 return std::string("--png-level needs a whole number from 0 to 9");
+             o.pngLevel = static_cast<int>(level);
+             return std::string();
+         }},
+        {"--supersample", false, [&](const std::string& n) {
+             if (n.size() != 1 || n[0] < '1' || n[0] > char('0' + kMaxSupersample))
+                 return "--supersample needs a whole number from 1 to " + std::to_string(kMaxSupersample);
+             o.supersample = static_cast<uint32_t>(n[0] - '0');
+             return std::string();
+         }},
+        {"--out", false, [&](const std::string& v) { o.out = v; return std::string(); }},
+        {"--video", false, [&](const std::string& v) { o.video = v; return std::string(); }},
+    };
+    if (const std::string problem = ToolReadOptions(args, options, positional); !problem.empty())
+        return problem;
     if (positional.size() != 1)
         return "needs one DEMO";
     o.demo = positional[0];
@@ -436,20 +429,9 @@ int Capture(CDemo& demo, const SOptions& o, const std::filesystem::path& outDir,
     return 0;
 }
 
-} // namespace
-
-int CmdCapture(const ToolArgs& args)
+// After the options have been read.
+int RunCommand(const ToolArgs& args, SOptions& options)
 {
-    if (ToolWantsHelp(args)) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    SOptions options;
-    const std::string problem = ParseArgs(args, options);
-    if (!problem.empty()) {
-        std::fputs(kUsage, stderr);
-        return ToolFail("capture: " + problem, 2);
-    }
     // From here on SIGINT and SIGTERM stop the capture between frames.
     const CCaptureStop stop;
     std::filesystem::path outDir;
@@ -484,4 +466,11 @@ int CmdCapture(const ToolArgs& args)
     const int result = Capture(*demo, options, outDir, stop);
     demo->Destroy();
     return result;
+}
+
+} // namespace
+
+int CmdCapture(const ToolArgs& args)
+{
+    return ToolRunSubcommand(args, "capture", kUsage, ParseArgs, RunCommand);
 }

@@ -26,6 +26,7 @@
 #include "ToolDemo.h"
 #include "ToolFrames.h"
 #include "ToolOptions.h"
+#include "ToolRunner.h"
 #include "ToolSandbox.h"
 #include "xml/Xml.h"
 
@@ -80,49 +81,42 @@ bool ParseNumber(const std::string& text, float* value)
 std::string ParseArgs(const ToolArgs& args, SOptions& o)
 {
     std::vector<std::string> positional;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const bool hasValue = i + 1 < args.size();
-        float number = 0.0f;
-        if (arg == "--watch") {
-            o.watch = true;
-        } else if (arg == "--paused") {
-            o.paused = true;
-        } else if (arg == "--stats") {
-            o.stats = true;
-        } else if (arg == "--no-sandbox") {
-            o.noSandbox = true;
-        } else if (arg.size() > 1 && arg[0] == '-' && !hasValue) {
-            return arg + " needs a value";
-        } else if (arg == "--size") {
-            if (!ToolParseSize(args[++i], &o.width, &o.height))
-                return "--size needs WxH";
-            o.sized = true;
-        } else if (arg == "--start") {
-            if (!ParseNumber(args[++i], &o.start))
-                return "--start needs a number";
-        } else if (arg == "--speed") {
-            if (!ParseNumber(args[++i], &o.speed) || o.speed <= 0.0f)
-                return "--speed needs a positive number";
-        } else if (arg == "--loop") {
-            const std::string text = args[++i];
-            const size_t comma = text.find(',');
-            if (comma == std::string::npos || !ParseNumber(text.substr(0, comma), &o.loopA) ||
-                !ParseNumber(text.substr(comma + 1), &o.loopB) || o.loopB <= o.loopA)
-                return "--loop needs A,B with A < B";
-            o.loop = true;
-        } else if (arg == "--frames") {
-            if (!ParseNumber(args[++i], &number) || number < 1.0f || number > 1e7f)
-                return "--frames needs a whole number from 1";
-            o.frames = static_cast<uint32_t>(number);
-        } else if (arg == "--out") {
-            o.out = args[++i];
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return "unknown option '" + arg + "'";
-        } else {
-            positional.push_back(arg);
-        }
-    }
+    const auto set = [](bool& flag) { return [&flag](const std::string&) { flag = true; return std::string(); }; };
+    const std::vector<SToolOption> options = {
+        {"--watch", true, set(o.watch)},
+        {"--paused", true, set(o.paused)},
+        {"--stats", true, set(o.stats)},
+        {"--no-sandbox", true, set(o.noSandbox)},
+        {"--size", false, [&](const std::string& v) {
+             if (!ToolParseSize(v, &o.width, &o.height))
+                 return std::string("--size needs WxH");
+             o.sized = true;
+             return std::string();
+         }},
+        {"--start", false,
+         [&](const std::string& v) { return ToolProblemUnless(ParseNumber(v, &o.start), "--start needs a number"); }},
+        {"--speed", false, [&](const std::string& v) {
+             return ToolProblemUnless(ParseNumber(v, &o.speed) && o.speed > 0.0f, "--speed needs a positive number");
+         }},
+        {"--loop", false, [&](const std::string& text) {
+             const size_t comma = text.find(',');
+             if (comma == std::string::npos || !ParseNumber(text.substr(0, comma), &o.loopA) ||
+                 !ParseNumber(text.substr(comma + 1), &o.loopB) || o.loopB <= o.loopA)
+                 return std::string("--loop needs A,B with A < B");
+             o.loop = true;
+             return std::string();
+         }},
+        {"--frames", false, [&](const std::string& v) {
+             float number = 0.0f;
+             if (!ParseNumber(v, &number) || number < 1.0f || number > 1e7f)
+                 return std::string("--frames needs a whole number from 1");
+             o.frames = static_cast<uint32_t>(number);
+             return std::string();
+         }},
+        {"--out", false, [&](const std::string& v) { o.out = v; return std::string(); }},
+    };
+    if (const std::string problem = ToolReadOptions(args, options, positional); !problem.empty())
+        return problem;
     if (positional.size() != 1)
         return "needs one DEMO";
     o.demo = positional[0];
@@ -348,20 +342,9 @@ private:
     Dx9::CDxDevice* m_stats = nullptr;    // the device while its overlay is on
 };
 
-} // namespace
-
-int CmdPlay(const ToolArgs& args)
+// After the options have been read.
+int RunCommand(const ToolArgs&, SOptions& options)
 {
-    if (ToolWantsHelp(args)) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    SOptions options;
-    const std::string problem = ParseArgs(args, options);
-    if (!problem.empty()) {
-        std::fputs(kUsage, stderr);
-        return ToolFail("play: " + problem, 2);
-    }
     std::filesystem::path outDir;
     if (!options.out.empty()) {
         if (!ToolMakeFramesFolder(options.out, outDir))
@@ -384,4 +367,11 @@ int CmdPlay(const ToolArgs& args)
     const int result = CPlayer(*demo, options, path, reads).Run();
     demo->Destroy();
     return result;
+}
+
+} // namespace
+
+int CmdPlay(const ToolArgs& args)
+{
+    return ToolRunSubcommand(args, "play", kUsage, ParseArgs, RunCommand);
 }

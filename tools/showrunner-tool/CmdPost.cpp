@@ -15,6 +15,7 @@
 #include "Render/Post.h"
 #include "Render/PostOps.h"
 #include "Rtl/File.h"
+#include "ToolRunner.h"
 
 namespace {
 
@@ -195,20 +196,9 @@ int Run(const SOptions& options, Dx9::CDxDevice& device, const CImgMem& source)
     return 0;
 }
 
-} // namespace
-
-int CmdPost(const ToolArgs& args)
+// After the options have been read.
+int RunCommand(const ToolArgs&, SOptions& options)
 {
-    if (ToolWantsHelp(args)) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    SOptions options;
-    const std::string problem = ParseArgs(args, options);
-    if (!problem.empty()) {
-        std::fputs(kUsage, stderr);
-        return ToolFail("post: " + problem, 2);
-    }
     CImgMem source;
     if (!ReadImage(options.source, source))
         return ToolFail("post: cannot read the image '" + options.source + "'");
@@ -225,4 +215,11 @@ int CmdPost(const ToolArgs& args)
     PostShutdown();
     device->Release();
     return result;
+}
+
+} // namespace
+
+int CmdPost(const ToolArgs& args)
+{
+    return ToolRunSubcommand(args, "post", kUsage, ParseArgs, RunCommand);
 }

@@ -26,6 +26,7 @@
 #include "Scene/SceneFile.h"
 #include "Scene/SceneModelNode.h"
 #include "Scene/SceneSample.h"
+#include "ToolRunner.h"
 #include "ToolSandbox.h"
 
 namespace {
@@ -78,39 +79,28 @@ struct SOptions {
 std::string ParseArgs(const ToolArgs& args, SOptions& o)
 {
     std::vector<std::string> positional;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--no-sandbox") {
-            o.noSandbox = true;
-            continue;
-        }
-        if (arg.size() > 1 && arg[0] == '-' && i + 1 >= args.size())
-            return arg + " needs a value";
-        if (arg == "--times") {
-            if (!ToolParseFloatList(args[++i], o.times))
-                return "--times needs numbers separated by commas";
-        } else if (arg == "--camera") {
-            o.camera = args[++i];
-        } else if (arg == "--size") {
-            if (!ToolParseSize(args[++i], &o.width, &o.height))
-                return "--size needs WxH";
-        } else if (arg == "--sh-dir") {
-            std::vector<float> d;
-            if (!ToolParseFloatList(args[++i], d) || d.size() != 3 || (d[0] == 0 && d[1] == 0 && d[2] == 0))
-                return "--sh-dir needs three numbers X,Y,Z, not all zero";
-            const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-            o.light = {d[0] / length, d[1] / length, d[2] / length};
-            o.lit = true;
-        } else if (arg == "--script") {
-            o.script = args[++i];
-        } else if (arg == "--out") {
-            o.out = args[++i];
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return "unknown option '" + arg + "'";
-        } else {
-            positional.push_back(arg);
-        }
-    }
+    const std::vector<SToolOption> options = {
+        {"--no-sandbox", true, [&](const std::string&) { o.noSandbox = true; return std::string(); }},
+        {"--times", false, [&](const std::string& v) {
+             return ToolProblemUnless(ToolParseFloatList(v, o.times), "--times needs numbers separated by commas");
+         }},
+        {"--camera", false, [&](const std::string& v) { o.camera = v; return std::string(); }},
+        {"--size", false,
+         [&](const std::string& v) { return ToolProblemUnless(ToolParseSize(v, &o.width, &o.height), "--size needs WxH"); }},
+        {"--sh-dir", false, [&](const std::string& v) {
+             std::vector<float> d;
+             if (!ToolParseFloatList(v, d) || d.size() != 3 || (d[0] == 0 && d[1] == 0 && d[2] == 0))
+                 return std::string("--sh-dir needs three numbers X,Y,Z, not all zero");
+             const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+             o.light = {d[0] / length, d[1] / length, d[2] / length};
+             o.lit = true;
+             return std::string();
+         }},
+        {"--script", false, [&](const std::string& v) { o.script = v; return std::string(); }},
+        {"--out", false, [&](const std::string& v) { o.out = v; return std::string(); }},
+    };
+    if (const std::string problem = ToolReadOptions(args, options, positional); !problem.empty())
+        return problem;
     if (positional.size() != 1)
         return "needs one FILE.ds2";
     o.file = positional[0];
@@ -298,20 +288,9 @@ int Render(CDemo& demo, const SOptions& o, const std::filesystem::path& outDir)
     return 0;
 }
 
-} // namespace
-
-int CmdSceneRender(const ToolArgs& args)
+// After the options have been read.
+int RunCommand(const ToolArgs&, SOptions& options)
 {
-    if (ToolWantsHelp(args)) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    SOptions options;
-    const std::string problem = ParseArgs(args, options);
-    if (!problem.empty()) {
-        std::fputs(kUsage, stderr);
-        return ToolFail("scene render: " + problem, 2);
-    }
     std::filesystem::path outDir;
     if (!ToolMakeFramesFolder(options.out, outDir))
         return ToolFail("scene render: cannot create the folder '" + options.out + "'");
@@ -326,4 +305,11 @@ int CmdSceneRender(const ToolArgs& args)
     const int result = Render(*demo, options, outDir);
     demo->Destroy();
     return result;
+}
+
+} // namespace
+
+int CmdSceneRender(const ToolArgs& args)
+{
+    return ToolRunSubcommand(args, "scene render", kUsage, ParseArgs, RunCommand);
 }
