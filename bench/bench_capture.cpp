@@ -3,7 +3,8 @@
 //      buffers) on a one-layer colour-clear demo at 1024x768, against a bare
 //      OpenGL loop doing the same GPU work: clear a target, one full-screen
 //      textured copy of it to a back buffer, read the back buffer back
-//      (goal: ratio <= 1.2);
+//      (goal: ratio <= 1.2), the copy sampled with nearest filtering and,
+//      as the demo's final copy samples, with linear filtering;
 //   2. the sample's title part at 1024x768 rendered and read back, against the
 //      same with every frame encoded as PNG and written by the frame writer,
 //      wall time until the last file is written (goal: <= 1.3);
@@ -109,8 +110,11 @@ GLuint Shader(GLenum kind, const char* text)
     return shader;
 }
 
+// Arg 0: the copy samples texel for texel with nearest filtering; 1: with
+// linear filtering, as the demo's final copy (the post effect's sampler) does.
 void BM_BareClearCopyReadBack(benchmark::State& state)
 {
+    const GLint filter = state.range(0) ? GL_LINEAR : GL_NEAREST;
     auto* device = new Dx9::CDxDevice();
     if (!device->Init()) {
         state.SkipWithError("no graphics device");
@@ -121,8 +125,8 @@ void BM_BareClearCopyReadBack(benchmark::State& state)
     glGenTextures(1, textures);
     glBindTexture(GL_TEXTURE_2D, textures[0]);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glGenRenderbuffers(1, &back);
     glBindRenderbuffer(GL_RENDERBUFFER, back);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
@@ -160,7 +164,7 @@ void BM_BareClearCopyReadBack(benchmark::State& state)
         glDrawArrays(GL_TRIANGLES, 0, 3);
         glReadPixels(0, 0, kWidth, kHeight, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
     }
-    Record(state, "bare", std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(),
+    Record(state, state.range(0) ? "bare_linear" : "bare", std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(),
            static_cast<double>(state.iterations()));
     glDeleteProgram(program);
     glDeleteVertexArrays(1, &vertexArray);
@@ -249,7 +253,7 @@ void BM_CaptureTitleJobs(benchmark::State& state)
 }
 
 BENCHMARK(BM_CaptureColourClear)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-BENCHMARK(BM_BareClearCopyReadBack)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_BareClearCopyReadBack)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_TitleRenderOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_TitleToPng)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_CaptureTitleJobs)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
@@ -271,6 +275,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     PrintRatio("capture / bare clear+copy+read-back", "capture", "bare", "<= 1.2");
+    PrintRatio("capture / bare, copy filtered linearly as the demo's", "capture", "bare_linear", "<= 1.2");
     PrintRatio("title to PNG / title render only (wall)", "title_png", "title_render", "<= 1.3");
     PrintRatio("--jobs 2 speed-up over --jobs 1", "jobs1", "jobs2", ">= 1.6");
     benchmark::Shutdown();

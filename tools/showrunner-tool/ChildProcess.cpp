@@ -32,21 +32,28 @@ pid_t Spawn(const std::vector<std::string>& argv, int fd, int as)
     return spawned == 0 ? pid : -1;
 }
 
-} // namespace
-
-pid_t ChildStartWithErrorPipe(const std::vector<std::string>& argv, int* errors)
+// Starts argv with its descriptor `as` writing into a pipe whose reading end
+// is put in *readEnd.
+pid_t SpawnIntoPipe(const std::vector<std::string>& argv, int as, int* readEnd)
 {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         return -1;
-    const pid_t pid = Spawn(argv, fds[1], 2);
+    const pid_t pid = Spawn(argv, fds[1], as);
     close(fds[1]);
     if (pid < 0) {
         close(fds[0]);
         return -1;
     }
-    *errors = fds[0];
+    *readEnd = fds[0];
     return pid;
+}
+
+} // namespace
+
+pid_t ChildStartWithErrorPipe(const std::vector<std::string>& argv, int* errors)
+{
+    return SpawnIntoPipe(argv, 2, errors);
 }
 
 int ChildWait(pid_t pid)
@@ -62,25 +69,20 @@ int ChildWait(pid_t pid)
 
 int ChildRun(const std::vector<std::string>& argv, std::string* output)
 {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0)
+    int fd = -1;
+    const pid_t pid = SpawnIntoPipe(argv, 1, &fd);
+    if (pid < 0)
         return -1;
-    const pid_t pid = Spawn(argv, fds[1], 1);
-    close(fds[1]);
-    if (pid < 0) {
-        close(fds[0]);
-        return -1;
-    }
     char buffer[4096];
     for (;;) {
-        const ssize_t got = read(fds[0], buffer, sizeof buffer);
+        const ssize_t got = read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
             break;
         output->append(buffer, static_cast<size_t>(got));
     }
-    close(fds[0]);
+    close(fd);
     return ChildWait(pid);
 }
 
