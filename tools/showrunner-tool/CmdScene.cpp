@@ -13,20 +13,19 @@ namespace {
 
 using NScene::kSceneSignature;
 
-struct SceneSubcommand {
-    const char* name;
-    int (*run)(const ToolArgs& args);
-    const char* summary;
+// One line per subcommand, in the order of the usage text.
+const ToolCommand kSubcommands[] = {
+    {"compress", "store a plain scene file compressed (plain size + compressed block)", SceneCompress},
+    {"decompress", "write the plain scene image of a compressed or plain scene file", SceneDecompress},
+    {"import", "turn a glTF 2.0 or OBJ model into a scene file", CmdSceneImport},
+    {"info", "print what a scene file holds", CmdSceneInfo},
+    {"render", "render a scene file's models through its camera at given times", CmdSceneRender},
 };
-
-#define SCENE_TABLE_ENTRY(name, function, summary) {name, function, summary},
-const SceneSubcommand kSubcommands[] = {SCENE_SUBCOMMANDS(SCENE_TABLE_ENTRY)};
-#undef SCENE_TABLE_ENTRY
 
 void PrintUsage(FILE* out)
 {
     std::fputs("usage: showrunner-tool scene SUBCOMMAND [ARGS...]\n\nsubcommands:\n", out);
-    for (const SceneSubcommand& command : kSubcommands)
+    for (const ToolCommand& command : kSubcommands)
         std::fprintf(out, "  %-11s %s\n", command.name, command.summary);
     std::fputs("\n'showrunner-tool scene SUBCOMMAND --help' describes a subcommand.\n", out);
 }
@@ -129,7 +128,7 @@ int CmdScene(const ToolArgs& args)
         PrintUsage(stdout);
         return 0;
     }
-    for (const SceneSubcommand& command : kSubcommands)
+    for (const ToolCommand& command : kSubcommands)
         if (args[0] == command.name)
             return command.run(ToolArgs(args.begin() + 1, args.end()));
     PrintUsage(stderr);
