@@ -2,6 +2,7 @@
 // overlay, DrawText, and appending to the shared dynamic buffers.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -40,10 +41,9 @@ bool CDxDevice::BeginFrameIfNeeded()
         return false;
     if (!m_gpu || !m_dynamicVertices || !m_dynamicIndices || !m_dynamicInstances)
         return false;
-    m_dynamicVertices->Write(0, nullptr, 0, Gpu::EWrite::Discard);
-    m_dynamicIndices->Write(0, nullptr, 0, Gpu::EWrite::Discard);
-    m_dynamicInstances->Write(0, nullptr, 0, Gpu::EWrite::Discard);
-    m_vertexOffset = m_indexOffset = m_instanceOffset = 0;
+    // The dynamic buffers are not renewed here: appends run on through frames
+    // and renew a buffer only when it is full (renewing all three every frame
+    // made the driver allocate and clear 3 MB a frame).
     m_state |= Gr::GR_STATE_IN_SCENE;
     return true;
 }
@@ -55,7 +55,9 @@ int32_t CDxDevice::EndFrame()
     ++g_statFrames;
     const uint64_t now = SDL_GetTicks64();
     m_records.push_back({g_statDrawCalls, g_statEffectBegins, g_statPasses, g_statTriangles, g_statFrames, now});
-    while (!m_records.empty() && m_records.front().timeMs + kStatisticsWindowMs < now)
+    // The frame before the last stays however long ago it was: the last frame's
+    // draws and triangles are counted from it.
+    while (m_records.size() > 2 && m_records.front().timeMs + kStatisticsWindowMs < now)
         m_records.erase(m_records.begin());
 
     const uint64_t counter = SDL_GetPerformanceCounter();
@@ -80,7 +82,10 @@ void CDxDevice::DrawStatistics()
     const SFrameRecord* previous = m_records.size() > 1 ? &m_records[m_records.size() - 2] : nullptr;
     const uint32_t draws = last.drawCalls - (previous ? previous->drawCalls : 0);
     const uint32_t triangles = last.triangles - (previous ? previous->triangles : 0);
-    m_statisticsText = LogFormat("FPS: %u, Draw: %03u, Tris: %03u", static_cast<unsigned>(m_records.size()), draws, triangles);
+    const auto inWindow = std::count_if(m_records.begin(), m_records.end(), [&](const SFrameRecord& record) {
+        return record.timeMs + kStatisticsWindowMs >= last.timeMs;
+    });
+    m_statisticsText = LogFormat("FPS: %u, Draw: %03u, Tris: %03u", static_cast<unsigned>(inWindow), draws, triangles);
     if (!m_font)
         return;
     const Gpu::SRect rect = {4, 4, m_targetWidth - 4, m_targetHeight - 4};

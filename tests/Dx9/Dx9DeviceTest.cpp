@@ -226,4 +226,21 @@ TEST(Dx9Device, StatisticsOverlayOnlyWhenSwitchedOn)
     EXPECT_GE(device.FrameRecords().size(), 1u);
 }
 
+// A frame drawn more than a second after the one before still counts only its
+// own draws, and the frames per second only the frames of the last second.
+TEST(Dx9Device, StatisticsOfAFrameLongAfterTheLast)
+{
+    Dx9::CDxDevice& device = Device();
+    device.ShowStatistics(true);
+    for (int frame = 0; frame < 3; ++frame) {
+        if (frame == 2)
+            SDL_Delay(1100);
+        device.DrawText(0, 0, 0xFFFFFFFF, "");
+        ++Dx9::g_statDrawCalls;
+        ASSERT_EQ(device.EndFrame(), Dx9::kDxOk);
+    }
+    device.ShowStatistics(false);
+    EXPECT_EQ(device.GetStatisticsText().rfind("FPS: 1, Draw: 001,", 0), 0u) << device.GetStatisticsText();
+}
+
 } // namespace
