@@ -1,18 +1,25 @@
 // The demo core's per-frame cost. Update with a timeline of 1000 effects with
 // 10 commands each (the command pass walks every effect and its commands)
-// beside Update of an empty timeline on the same small device; and capture
+// beside Update of an empty timeline on the same small device; Update of the
+// sample demo with the device in a dry run (nothing drawn: the demo's own work
+// per frame, its timeline, commands, scripts and scenes), across its whole
+// length; and capture
 // throughput at 1024x768 (seek, Update, read back) of a one-layer colour-clear
 // demo beside a bare loop that clears and reads back the same back buffer.
 // Run with SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy where there is no
 // display or sound card.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Demo/Demo.h"
 #include "Dx9/Dx9Dev.h"
 #include "FX/FxStartup.h"
+#include "SampleParts.h"
 #include "xml/Xml.h"
 
 namespace {
@@ -76,6 +83,47 @@ void BM_Update1000EffectsWith10Commands(benchmark::State& state)
     RunUpdates(state, 1000);
 }
 
+// The sample's length, from the parts table of its README; 0 when unreadable.
+float SampleLength()
+{
+    std::ifstream readme(SampleParts::ReadmePath());
+    std::stringstream text;
+    text << readme.rdbuf();
+    std::string error;
+    const auto parts = SampleParts::ReadParts(text.str(), &error);
+    return parts.empty() ? 0.0f : parts.back().end;
+}
+
+void BM_UpdateSampleDryRun(benchmark::State& state)
+{
+    const std::filesystem::path package = SampleParts::PackagePath();
+    const float end = SampleLength();
+    if (!std::filesystem::exists(package) || end <= 0.0f) {
+        state.SkipWithError("the sample package or its README's parts are missing: build the target 'sample'");
+        return;
+    }
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(package.parent_path());  // the music lies beside it
+    auto* demo = new CDemo();
+    if (demo->OpenDemo(false, "", package.filename().string(), 16, 16, nullptr, 4.0f / 3.0f)) {
+        demo->SetPaused(false);
+        Gpu::CDevice* gpu = Dx9::CDxDevice::Instance()->GetGpu();
+        gpu->SetDryRun(true);
+        float t = 0.0f;
+        for (auto _ : state) {
+            demo->Seek(t);
+            demo->Update(1.0f / 60.0f);
+            if ((t += 1.0f / 60.0f) >= end)
+                t = 0.0f;
+        }
+        gpu->SetDryRun(false);
+    } else {
+        state.SkipWithError("the sample does not open");
+    }
+    demo->Destroy();
+    std::filesystem::current_path(previous);
+}
+
 void BM_CaptureColourClear1024x768(benchmark::State& state)
 {
     CDemo* demo = OpenDemo(1024, 768, kColourClear);
@@ -117,6 +165,7 @@ void BM_BareClearAndReadBack1024x768(benchmark::State& state)
 
 BENCHMARK(BM_UpdateEmptyTimeline)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Update1000EffectsWith10Commands)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_UpdateSampleDryRun)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(10.0);
 BENCHMARK(BM_CaptureColourClear1024x768)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareClearAndReadBack1024x768)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,82 +1,155 @@
-// The sample demo's frame time at 1024x768, part by part, as capture measures
-// it (from the start of a frame's Update to the end of its read-back): one
-// benchmark per row of the parts table in demos/sample/README.md, each
-// capturing its whole time range from the built package. Counters: mean_ms
-// and worst_ms per frame, frames. SAMPLE_BENCH_FPS (default 10) sets how
-// densely a part is sampled. Run with SDL_VIDEODRIVER=offscreen
-// SDL_AUDIODRIVER=dummy where there is no display or sound card.
-#include <benchmark/benchmark.h>
+// The sample demo's frame time at 1024x768, part by part, in this process: a
+// frame runs from the start of its Update to the end of reading the back
+// buffer back (so the renderer has finished it), as capture times it. One
+// row per part of the table in demos/sample/README.md:
+//   play   the demo freshly loaded and played from 0 to its end without a
+//          pause: mean, 99th percentile and worst frame, worst over mean
+//   seek   a second fresh load; the first frame after a jump into the
+//          part's first, middle and last quarter from another part: the
+//          worst of the three, over the part's mean
+// and the peak resident memory of the run. SAMPLE_BENCH_FPS (default 30)
+// sets how densely playback is sampled. Prints figures, asserts nothing.
+// Run with SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy where there is no
+// display or sound card.
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "Demo/Demo.h"
+#include "Dx9/Dx9Dev.h"
+#include "FX/FxStartup.h"
 #include "SampleParts.h"
-#include "support/TestSupport.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
-struct SFigures {
-    int frames = 0;
-    double mean = 0.0, worst = 0.0;
+constexpr uint32_t kWidth = 1024, kHeight = 768;
+
+struct SDemoDeleter {
+    void operator()(CDemo* demo) const { demo->Destroy(); }
+};
+using DemoPtr = std::unique_ptr<CDemo, SDemoDeleter>;
+
+struct SPartTimes {
+    std::vector<double> play;  // ms per frame, in order
+    double seekWorst = 0.0;
 };
 
-std::string LastLine(const std::string& text)
+// Opens the package from its folder (the music lies beside it), as the player does.
+DemoPtr OpenSample()
 {
-    std::istringstream lines(text);
-    std::string line, last;
-    while (std::getline(lines, line))
-        if (!line.empty())
-            last = line;
-    return last;
+    const fs::path package = SampleParts::PackagePath();
+    fs::current_path(package.parent_path());
+    DemoPtr demo(new CDemo());
+    if (!demo->OpenDemo(false, "", package.filename().string(), kWidth, kHeight, nullptr, 4.0f / 3.0f))
+        return nullptr;
+    demo->SetPaused(false);
+    return demo;
 }
 
-// Runs capture over [start, end) and reads its last line "frames: N, mean X ms, max Y ms".
-bool CaptureFigures(const SampleParts::SPart& part, float fps, SFigures* figures, std::string* error)
-{
-    const std::filesystem::path out = std::filesystem::temp_directory_path() / "bench_sample_frames";
-    std::filesystem::remove_all(out);
-    const int frames = std::max(1, int(std::floor((part.end - part.start) * fps)));
-    const TestSupport::CommandResult capture = TestSupport::RunCommand(
-        {SHOWRUNNER_TOOL, "capture", SampleParts::PackagePath().string(), "--start", std::to_string(part.start),
-         "--frames", std::to_string(frames), "--fps", std::to_string(fps), "--size", "1024x768", "--out",
-         out.string()});
-    std::filesystem::remove_all(out);
-    const std::string last = LastLine(capture.output);
-    if (capture.exitCode != 0 || std::sscanf(last.c_str(), "frames: %d, mean %lf ms, max %lf ms", &figures->frames,
-                                   &figures->mean, &figures->worst) != 3) {
-        *error = "capture failed: " + LastLine(capture.errors.empty() ? capture.output : capture.errors);
-        return false;
+class CFrameClock {
+public:
+    explicit CFrameClock(float fps) : m_tick(1.0f / fps) {}
+
+    // Milliseconds to draw the frame at 'time' and read it back.
+    double Frame(CDemo& demo, float time)
+    {
+        const auto begin = std::chrono::steady_clock::now();
+        demo.Seek(time);
+        demo.Update(m_tick);
+        Dx9::CDxDevice::Instance()->GetGpu()->ReadBackBuffer(m_pixels);
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
     }
+
+private:
+    float m_tick;
+    std::vector<uint8_t> m_pixels;
+};
+
+bool PlayThrough(const std::vector<SampleParts::SPart>& parts, float fps, std::vector<SPartTimes>& times)
+{
+    DemoPtr demo = OpenSample();
+    if (!demo)
+        return false;
+    CFrameClock clock(fps);
+    for (size_t i = 0; i < parts.size(); ++i)
+        for (int frame = 0;; ++frame) {
+            const float t = parts[i].start + static_cast<float>(frame) / fps;
+            if (t >= parts[i].end)
+                break;
+            times[i].play.push_back(clock.Frame(*demo, t));
+        }
     return true;
 }
 
-void BM_SamplePart(benchmark::State& state, SampleParts::SPart part)
+// Each jump lands in a part other than the one the clock was in.
+bool SeekInto(const std::vector<SampleParts::SPart>& parts, float fps, std::vector<SPartTimes>& times)
 {
-    const char* fpsText = std::getenv("SAMPLE_BENCH_FPS");
-    const float fps = fpsText ? std::strtof(fpsText, nullptr) : 10.0f;
-    SFigures figures;
-    for (auto _ : state) {
-        std::string error;
-        if (!CaptureFigures(part, fps > 0.0f ? fps : 10.0f, &figures, &error)) {
-            state.SkipWithError(error.c_str());
-            return;
+    DemoPtr demo = OpenSample();
+    if (!demo)
+        return false;
+    CFrameClock clock(fps);
+    for (const float quarter : {0.125f, 0.5f, 0.875f})
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const SampleParts::SPart& part = parts[i];
+            const double ms = clock.Frame(*demo, part.start + quarter * (part.end - part.start));
+            times[i].seekWorst = std::max(times[i].seekWorst, ms);
         }
-        state.SetIterationTime(figures.mean / 1000.0);
+    return true;
+}
+
+double Mean(const std::vector<double>& values)
+{
+    double sum = 0.0;
+    for (const double v : values)
+        sum += v;
+    return values.empty() ? 0.0 : sum / static_cast<double>(values.size());
+}
+
+double Percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t rank = static_cast<size_t>(std::ceil(fraction * static_cast<double>(values.size())));
+    return values[std::clamp<size_t>(rank, 1, values.size()) - 1];
+}
+
+void PrintTable(const std::vector<SampleParts::SPart>& parts, const std::vector<SPartTimes>& times, float fps)
+{
+    std::printf("sample at %ux%u, %.0f frames per second of demo time; ms per frame (Update to read-back)\n", kWidth,
+                kHeight, static_cast<double>(fps));
+    std::printf("%-8s %6s %8s %8s %8s %10s %9s %10s\n", "part", "frames", "mean", "p99", "worst", "worst/mean",
+                "seek", "seek/mean");
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const std::vector<double>& play = times[i].play;
+        const double mean = Mean(play);
+        const double worst = play.empty() ? 0.0 : *std::max_element(play.begin(), play.end());
+        std::printf("%-8s %6zu %8.2f %8.2f %8.2f %10.2f %9.2f %10.2f\n", parts[i].name.c_str(), play.size(), mean,
+                    Percentile(play, 0.99), worst, mean > 0 ? worst / mean : 0.0, times[i].seekWorst,
+                    mean > 0 ? times[i].seekWorst / mean : 0.0);
     }
-    state.counters["frames"] = figures.frames;
-    state.counters["mean_ms"] = figures.mean;
-    state.counters["worst_ms"] = figures.worst;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak resident memory: %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
 }
 
 } // namespace
 
-int main(int argc, char** argv)
+int main()
 {
+    RegisterEffectFramework();
     std::ifstream readme(SampleParts::ReadmePath());
     std::stringstream text;
     text << readme.rdbuf();
@@ -86,18 +159,19 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_sample: %s: %s\n", SampleParts::ReadmePath().c_str(), error.c_str());
         return 1;
     }
-    if (!std::filesystem::exists(SampleParts::PackagePath())) {
+    if (!fs::exists(SampleParts::PackagePath())) {
         std::fprintf(stderr, "bench_sample: %s is missing: build the target 'sample'\n",
                      SampleParts::PackagePath().c_str());
         return 1;
     }
-    for (const auto& part : parts)
-        benchmark::RegisterBenchmark(("SamplePart/" + part.name).c_str(), BM_SamplePart, part)
-            ->Iterations(1)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const char* fpsText = std::getenv("SAMPLE_BENCH_FPS");
+    const float fps = fpsText && std::strtof(fpsText, nullptr) > 0.0f ? std::strtof(fpsText, nullptr) : 30.0f;
+    std::vector<SPartTimes> times(parts.size());
+    if (!PlayThrough(parts, fps, times) || !SeekInto(parts, fps, times)) {
+        std::fprintf(stderr, "bench_sample: cannot open %s at %ux%u\n", SampleParts::PackagePath().c_str(), kWidth,
+                     kHeight);
+        return 1;
+    }
+    PrintTable(parts, times, fps);
     return 0;
 }

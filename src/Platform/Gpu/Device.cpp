@@ -80,6 +80,7 @@ void CDevice::ReadCaps()
     m_caps.s3tc = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
     m_caps.anisotropic = version >= 46 || epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
                          epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
+    m_caps.frameMarker = epoxy_has_gl_extension("GL_GREMEDY_frame_terminator");
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &m_caps.maxTextureSize);
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &m_caps.maxRenderbufferSize);
     GLint viewport[2] = {0, 0};
@@ -264,8 +265,14 @@ bool CDevice::Reset(int width, int height, bool vsync)
 void CDevice::Present()
 {
     ++m_frame;
-    if (m_dryRun || !m_windowPresent)
+    if (m_dryRun)
         return;
+    if (!m_windowPresent) {
+        // Nothing is swapped: a tracer recording this run learns where each frame ends from the marker.
+        if (m_caps.frameMarker)
+            glFrameTerminatorGREMEDY();
+        return;
+    }
     int windowWidth = 0, windowHeight = 0;
     SDL_GL_GetDrawableSize(m_window, &windowWidth, &windowHeight);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_backFramebuffer);

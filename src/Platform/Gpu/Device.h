@@ -42,6 +42,7 @@ struct SCaps {
     bool clipControl = false; // glClipControl: depth 0..1 without emulation
     bool s3tc = false;        // DXT1/3/5 upload as they are
     bool anisotropic = false;
+    bool frameMarker = false; // glFrameTerminatorGREMEDY: offered by GL tracers, which split frames at it
     int maxTextureSize = 0;
     int maxRenderbufferSize = 0;
     int maxViewportWidth = 0;
