@@ -385,6 +385,11 @@ TEST(SceneTool, ImportRefusals)
     g.Doc()["nodes"] = {{{"name", "Squashed"}, {"mesh", 0}, {"scale", {1, 2, 1}}}};
     g.Doc()["meshes"] = {{{"primitives", {{{"attributes", {{"POSITION", position}}}}}}}};
     TestSupport::WriteFile(dir / "squashed.gltf", g.Text());
+    // Accessors are checked before assimp reads them (it allocates by their count).
+    g.Doc()["accessors"][size_t(position)]["count"] = 0;
+    TestSupport::WriteFile(dir / "empty-accessor.gltf", g.Text());
+    g.Doc()["accessors"][size_t(position)]["count"] = 4;
+    TestSupport::WriteFile(dir / "long-accessor.gltf", g.Text());
     TestSupport::WriteFile(dir / "model.fbx", "x");
     struct Case {
         std::vector<std::string> args;
@@ -394,6 +399,10 @@ TEST(SceneTool, ImportRefusals)
     const Case cases[] = {
         {{(dir / "squashed.gltf").string(), (dir / "a.ds2").string()}, 1,
          "showrunner-tool: scene import: node 'Squashed' has non-uniform scale (1, 1, 2) at time 0"},
+        {{(dir / "empty-accessor.gltf").string(), (dir / "a.ds2").string()}, 1,
+         "empty-accessor.gltf: accessor 0 has no elements (its count must be 1 or more)"},
+        {{(dir / "long-accessor.gltf").string(), (dir / "a.ds2").string()}, 1,
+         "long-accessor.gltf: accessor 0 reads past its buffer view"},
         {{(dir / "model.fbx").string(), (dir / "a.ds2").string()}, 1, "is not a .gltf, .glb or .obj file"},
         {{(dir / "missing.obj").string(), (dir / "a.ds2").string()}, 1, "cannot open"},
         {{(dir / "squashed.gltf").string(), (dir / "a.ds2").string(), "--effect", (dir / "none.fx").string()}, 1,

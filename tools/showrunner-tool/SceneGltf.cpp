@@ -53,9 +53,22 @@ bool DecodeBase64(const std::string& text, std::vector<uint8_t>& out)
     return true;
 }
 
+// Where an accessor's elements lie, checked against its buffer view and buffer.
+struct SAccessorLayout {
+    unsigned components = 0;
+    int type = 0;
+    size_t size = 0, count = 0, element = 0, stride = 0, start = 0;
+    const std::vector<uint8_t>* buffer = nullptr;  // null: no buffer view (zeros)
+};
+
+// An accessor without data may not ask for more zeros than this: readers
+// allocate its elements before they look at them.
+constexpr size_t kMaxZeroElements = size_t(1) << 24;
+
 class CGltfReader {
 public:
     bool Load(const std::string& path, std::string* error);
+    bool Layout(size_t index, SAccessorLayout& out, std::string* error) const;
     bool Floats(int accessor, unsigned wantComponents, std::vector<float>& out, std::string* error) const;
     const json& Doc() const { return m_doc; }
 
@@ -133,40 +146,83 @@ float Component(const uint8_t* at, int type)
     }
 }
 
-bool CGltfReader::Floats(int index, unsigned want, std::vector<float>& out, std::string* error) const
+// Bytes per component of a componentType; 0 for an unknown one.
+size_t ComponentBytes(int type)
+{
+    switch (type) {
+    case 5120: case 5121: return 1;
+    case 5122: case 5123: return 2;
+    case 5125: case 5126: return 4;
+    default: return 0;
+    }
+}
+
+unsigned AllComponentsOf(const std::string& type)
+{
+    if (type == "MAT2") return 4;
+    if (type == "MAT3") return 9;
+    if (type == "MAT4") return 16;
+    return ComponentsOf(type);
+}
+
+bool CGltfReader::Layout(size_t index, SAccessorLayout& out, std::string* error) const
 {
     const json& accessors = m_doc.value("accessors", json::array());
-    if (index < 0 || size_t(index) >= accessors.size())
-        return Fail(error, "an animation names a missing accessor");
-    const json& accessor = accessors[size_t(index)];
-    const unsigned components = ComponentsOf(accessor.value("type", ""));
-    const int type = accessor.value("componentType", 0);
-    const size_t count = accessor.value("count", size_t(0));
-    const size_t size = type == 5126 ? 4 : type == 5122 || type == 5123 ? 2 : type == 5120 || type == 5121 ? 1 : 0;
-    if (components != want || size == 0 || accessor.contains("sparse"))
-        return Fail(error, "an animation accessor has an unsupported type or layout");
-    out.assign(count * components, 0.0f);
-    if (!accessor.contains("bufferView"))
+    if (index >= accessors.size())
+        return Fail(error, "a glTF object names a missing accessor");
+    const json& accessor = accessors[index];
+    const std::string name = "accessor " + std::to_string(index);
+    out.components = AllComponentsOf(accessor.value("type", ""));
+    out.type = accessor.value("componentType", 0);
+    out.size = ComponentBytes(out.type);
+    if (out.components == 0 || out.size == 0)
+        return Fail(error, name + " has an unknown type or componentType");
+    if (!accessor.value("count", json()).is_number_unsigned() || accessor.value("count", size_t(0)) == 0)
+        return Fail(error, name + " has no elements (its count must be 1 or more)");
+    out.count = accessor.value("count", size_t(0));
+    out.element = out.components * out.size;
+    out.buffer = nullptr;
+    if (!accessor.contains("bufferView")) {
+        // All zeros (or sparse values over zeros): as large as the file could have filled.
+        if (out.count > kMaxZeroElements)
+            return Fail(error, name + " has no data and more than " + std::to_string(kMaxZeroElements) + " elements");
         return true;
+    }
     const json& views = m_doc.value("bufferViews", json::array());
     const size_t viewIndex = accessor.value("bufferView", size_t(0));
     if (viewIndex >= views.size())
-        return Fail(error, "an accessor names a missing buffer view");
+        return Fail(error, name + " names a missing buffer view");
     const json& view = views[viewIndex];
     const size_t bufferIndex = view.value("buffer", size_t(0));
     if (bufferIndex >= m_buffers.size())
         return Fail(error, "a buffer view names a missing buffer");
-    const std::vector<uint8_t>& buffer = m_buffers[bufferIndex];
-    const size_t element = components * size;
-    const size_t stride = view.value("byteStride", size_t(0)) ? view.value("byteStride", size_t(0)) : element;
-    const size_t start = view.value("byteOffset", size_t(0)) + accessor.value("byteOffset", size_t(0));
+    out.buffer = &m_buffers[bufferIndex];
+    out.stride = view.value("byteStride", size_t(0)) ? view.value("byteStride", size_t(0)) : out.element;
+    out.start = view.value("byteOffset", size_t(0)) + accessor.value("byteOffset", size_t(0));
     const size_t viewEnd = view.value("byteOffset", size_t(0)) + view.value("byteLength", size_t(0));
-    if (count && (viewEnd > buffer.size() || start > viewEnd || (count - 1) > (viewEnd - start) / stride ||
-                  (count - 1) * stride + element > viewEnd - start))
-        return Fail(error, "an accessor reads past its buffer view");
-    for (size_t i = 0; i < count; ++i)
-        for (unsigned c = 0; c < components; ++c)
-            out[i * components + c] = Component(&buffer[start + i * stride + c * size], type);
+    if (viewEnd > out.buffer->size() || out.start > viewEnd || (out.count - 1) > (viewEnd - out.start) / out.stride ||
+        (out.count - 1) * out.stride + out.element > viewEnd - out.start)
+        return Fail(error, name + " reads past its buffer view");
+    return true;
+}
+
+bool CGltfReader::Floats(int index, unsigned want, std::vector<float>& out, std::string* error) const
+{
+    SAccessorLayout layout;
+    if (index < 0)
+        return Fail(error, "an animation names a missing accessor");
+    if (!Layout(size_t(index), layout, error))
+        return false;
+    const json& accessor = m_doc["accessors"][size_t(index)];
+    if (layout.components != want || layout.type == 5125 || accessor.contains("sparse"))
+        return Fail(error, "an animation accessor has an unsupported type or layout");
+    out.assign(layout.count * layout.components, 0.0f);
+    if (!layout.buffer)
+        return true;
+    for (size_t i = 0; i < layout.count; ++i)
+        for (unsigned c = 0; c < layout.components; ++c)
+            out[i * layout.components + c] =
+                Component(&(*layout.buffer)[layout.start + i * layout.stride + c * layout.size], layout.type);
     return true;
 }
 
@@ -257,12 +313,32 @@ void MatchTree(const CGltfReader& reader, const aiNode* root, GltfFile& out)
 
 bool ReadGltf(const std::string& path, const aiNode* root, GltfFile& out, std::string* error)
 {
-    CGltfReader reader;
-    if (!reader.Load(path, error) || !ReadChannels(reader, out, error))
-        return false;
-    ReadCameras(reader, out);
-    MatchTree(reader, root, out);
-    return true;
+    try {
+        CGltfReader reader;
+        if (!reader.Load(path, error) || !ReadChannels(reader, out, error))
+            return false;
+        ReadCameras(reader, out);
+        MatchTree(reader, root, out);
+        return true;
+    } catch (const json::exception& problem) {
+        return Fail(error, std::string("a glTF value has the wrong kind: ") + problem.what());
+    }
+}
+
+bool CheckGltfAccessors(const std::string& path, std::string* error)
+{
+    try {
+        CGltfReader reader;
+        if (!reader.Load(path, error))
+            return false;
+        SAccessorLayout layout;
+        for (size_t i = 0; i < reader.Doc().value("accessors", json::array()).size(); ++i)
+            if (!reader.Layout(i, layout, error))
+                return false;
+        return true;
+    } catch (const json::exception& problem) {
+        return Fail(error, std::string("a glTF value has the wrong kind: ") + problem.what());
+    }
 }
 
 } // namespace SceneImport

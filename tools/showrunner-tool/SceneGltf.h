@@ -34,6 +34,12 @@ struct GltfFile {
     std::map<const aiNode*, int> nodeIndex;     // assimp node -> glTF node index
 };
 
+// Checks every accessor of a glTF file before assimp reads it (assimp trusts
+// their counts and allocates by them): at least one element, and all of them
+// inside the accessor's buffer view and buffer. False with a message naming
+// the accessor.
+bool CheckGltfAccessors(const std::string& path, std::string* error);
+
 // Reads the animations and cameras of a glTF file and matches assimp's node
 // tree (rooted at `root`) to the file's nodes. False with a message on error.
 bool ReadGltf(const std::string& path, const aiNode* root, GltfFile& out, std::string* error);

@@ -117,6 +117,8 @@ bool CImporter::Load()
     m_isGltf = extension != ".obj";
     if (!fs::exists(m_options.model))
         return Fail("scene import: cannot open " + m_options.model);
+    if (std::string error; m_isGltf && !CheckGltfAccessors(m_options.model, &error))
+        return Fail("scene import: " + m_options.model + ": " + error);
     m_scene = m_importer.ReadFile(m_options.model, aiProcess_Triangulate | aiProcess_SortByPType |
                                                        aiProcess_JoinIdenticalVertices | aiProcess_GenSmoothNormals |
                                                        aiProcess_FlipUVs | aiProcess_ValidateDataStructure);
