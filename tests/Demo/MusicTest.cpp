@@ -16,6 +16,7 @@
 
 #include "Demo/Music.h"
 #include "Platform/Audio/AudioFixtures.h"
+#include "support/CurrentDirectory.h"
 #include "support/LogRecorder.h"
 
 namespace {
@@ -23,15 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using AudioFixtures::Files;
 
-// Restores the current directory when it dies.
-class CCurrentDirectory {
-public:
-    explicit CCurrentDirectory(const fs::path& to) : m_saved(fs::current_path()) { fs::current_path(to); }
-    ~CCurrentDirectory() { fs::current_path(m_saved); }
-
-private:
-    fs::path m_saved;
-};
+using TestSupport::CCurrentDirectory;
 
 class Music : public testing::Test {
 protected:

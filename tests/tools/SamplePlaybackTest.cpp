@@ -12,6 +12,7 @@
 #include "Demo/Demo.h"
 #include "Dx9/Dx9Dev.h"
 #include "SampleParts.h"
+#include "support/CurrentDirectory.h"
 
 namespace fs = std::filesystem;
 
@@ -19,16 +20,6 @@ namespace {
 
 struct SDemoDeleter {
     void operator()(CDemo* demo) const { demo->Destroy(); }
-};
-
-// Runs in the package's folder (the music lies beside it), as the player does.
-class CInFolder {
-public:
-    explicit CInFolder(const fs::path& folder) : m_previous(fs::current_path()) { fs::current_path(folder); }
-    ~CInFolder() { fs::current_path(m_previous); }
-
-private:
-    fs::path m_previous;
 };
 
 std::vector<SampleParts::SPart> Parts()
@@ -47,7 +38,8 @@ TEST(SamplePlayback, NoProgramIsBuiltAndNoObjectCreatedAfterLoading)
         GTEST_SKIP() << package << " is missing: build the target 'sample'";
     const auto parts = Parts();
     ASSERT_GE(parts.size(), 2u);
-    CInFolder inFolder(package.parent_path());
+    // In the package's folder (the music lies beside it), as the player runs.
+    TestSupport::CCurrentDirectory inFolder(package.parent_path());
     std::unique_ptr<CDemo, SDemoDeleter> demo(new CDemo());
     ASSERT_TRUE(demo->OpenDemo(false, "", package.filename().string(), 160, 120, nullptr, 4.0f / 3.0f));
     Gpu::CDevice* gpu = Dx9::CDxDevice::Instance()->GetGpu();
