@@ -2,14 +2,14 @@
 // 10 commands each (the command pass walks every effect and its commands)
 // beside Update of an empty timeline on the same small device; Update of the
 // sample demo with the device in a dry run (nothing drawn: the demo's own work
-// per frame, its timeline, commands, scripts and scenes), across its whole
-// length; and capture
-// throughput at 1024x768 (seek, Update, read back) of a one-layer colour-clear
+// per frame, its timeline, commands, scripts and scenes; the seek before each
+// frame is not timed), through its length; and capture throughput at 1024x768 (seek, Update, read back) of a one-layer colour-clear
 // demo beside a bare loop that clears and reads back the same back buffer.
 // Run with SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy where there is no
 // display or sound card.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -109,10 +109,14 @@ void BM_UpdateSampleDryRun(benchmark::State& state)
         demo->SetPaused(false);
         Gpu::CDevice* gpu = Dx9::CDxDevice::Instance()->GetGpu();
         gpu->SetDryRun(true);
+        // The clock is set before each frame (outside the time measured):
+        // the music would otherwise hold it to real time.
         float t = 0.0f;
         for (auto _ : state) {
             demo->Seek(t);
+            const auto begin = std::chrono::steady_clock::now();
             demo->Update(1.0f / 60.0f);
+            state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
             if ((t += 1.0f / 60.0f) >= end)
                 t = 0.0f;
         }
@@ -165,7 +169,7 @@ void BM_BareClearAndReadBack1024x768(benchmark::State& state)
 
 BENCHMARK(BM_UpdateEmptyTimeline)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Update1000EffectsWith10Commands)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_UpdateSampleDryRun)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(10.0);
+BENCHMARK(BM_UpdateSampleDryRun)->Unit(benchmark::kMicrosecond)->UseManualTime()->MinTime(3.0);
 BENCHMARK(BM_CaptureColourClear1024x768)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareClearAndReadBack1024x768)->Unit(benchmark::kMillisecond)->UseRealTime();
 
