@@ -9,6 +9,9 @@
 //          worst of the three, over the part's mean
 // and the peak resident memory of the run. SAMPLE_BENCH_FPS (default 30)
 // sets how densely playback is sampled. Prints figures, asserts nothing.
+// `bench_sample START FRAMES` plays only FRAMES frames from START seconds and
+// prints their mean leaving out the first (for bench/replay_compare.py, which
+// records the same frames with apitrace and replays them).
 // Run with SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy where there is no
 // display or sound card.
 #include <sys/resource.h>
@@ -28,6 +31,7 @@
 #include "Demo/Demo.h"
 #include "Dx9/Dx9Dev.h"
 #include "FX/FxStartup.h"
+#include "Platform/Gpu/ReadBack.h"
 #include "SampleParts.h"
 
 namespace fs = std::filesystem;
@@ -55,12 +59,14 @@ DemoPtr OpenSample()
     if (!demo->OpenDemo(false, "", package.filename().string(), kWidth, kHeight, nullptr, 4.0f / 3.0f))
         return nullptr;
     demo->SetPaused(false);
+    // Drawn and read back like capture, without showing a window.
+    Dx9::CDxDevice::Instance()->GetGpu()->SetWindowPresent(false);
     return demo;
 }
 
 class CFrameClock {
 public:
-    explicit CFrameClock(float fps) : m_tick(1.0f / fps) {}
+    explicit CFrameClock(float fps) : m_tick(1.0f / fps), m_reader(*Dx9::CDxDevice::Instance()->GetGpu()) {}
 
     // Milliseconds to draw the frame at 'time' and read it back.
     double Frame(CDemo& demo, float time)
@@ -68,12 +74,16 @@ public:
         const auto begin = std::chrono::steady_clock::now();
         demo.Seek(time);
         demo.Update(m_tick);
-        Dx9::CDxDevice::Instance()->GetGpu()->ReadBackBuffer(m_pixels);
+        // Through a pixel-pack buffer, as capture reads (a tracer's replay of a
+        // read into client memory is much slower than the read itself).
+        if (m_reader.Start())
+            m_reader.Take(m_pixels);
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
     }
 
 private:
     float m_tick;
+    Gpu::CBackBufferReader m_reader;
     std::vector<uint8_t> m_pixels;
 };
 
@@ -145,9 +155,27 @@ void PrintTable(const std::vector<SampleParts::SPart>& parts, const std::vector<
     std::printf("peak resident memory: %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
 }
 
+// FRAMES frames from START; the mean of frames 2 to FRAMES.
+int PlayRange(float start, int frames, float fps)
+{
+    DemoPtr demo = OpenSample();
+    if (!demo || frames < 2) {
+        std::fprintf(stderr, "bench_sample: cannot open %s, or fewer than 2 frames\n", SampleParts::PackagePath().c_str());
+        return 1;
+    }
+    CFrameClock clock(fps);
+    std::vector<double> times;
+    for (int frame = 0; frame < frames; ++frame)
+        times.push_back(clock.Frame(*demo, start + static_cast<float>(frame) / fps));
+    times.erase(times.begin());
+    std::printf("range: %d frames from %.3f s, mean %.3f ms (frames 2 to %d)\n", frames, static_cast<double>(start),
+                Mean(times), frames);
+    return 0;
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     RegisterEffectFramework();
     std::ifstream readme(SampleParts::ReadmePath());
@@ -166,6 +194,8 @@ int main()
     }
     const char* fpsText = std::getenv("SAMPLE_BENCH_FPS");
     const float fps = fpsText && std::strtof(fpsText, nullptr) > 0.0f ? std::strtof(fpsText, nullptr) : 30.0f;
+    if (argc == 3)
+        return PlayRange(std::strtof(argv[1], nullptr), std::atoi(argv[2]), fps);
     std::vector<SPartTimes> times(parts.size());
     if (!PlayThrough(parts, fps, times) || !SeekInto(parts, fps, times)) {
         std::fprintf(stderr, "bench_sample: cannot open %s at %ux%u\n", SampleParts::PackagePath().c_str(), kWidth,
