@@ -3,6 +3,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include "FX/FxScript.h"
@@ -12,6 +13,9 @@ namespace {
 // Never sent by anything else here; a real one arriving does no harm (the
 // handler raises only for an expired call).
 constexpr int kWatchdogSignal = SIGVTALRM;
+
+// A call that waits rather than runs is stopped after this many limits of wall-clock time.
+constexpr int kWaitingCallFactor = 6;
 
 PyObject* OnWatchdogSignal(PyObject*, PyObject*)
 {
@@ -35,8 +39,11 @@ PyObject* SignalFunction(const char* name)
 
 CScriptWatchdog::CScriptWatchdog(std::chrono::milliseconds limit)
     : m_limit(limit), m_mainThread(pthread_self()), m_handler(PyCFunction_New(&g_handlerDef, nullptr)), m_getSignal(SignalFunction("getsignal")),
-      m_setSignal(SignalFunction("signal")), m_thread([this] { Watch(); })
+      m_setSignal(SignalFunction("signal"))
 {
+    if (pthread_getcpuclockid(m_mainThread, &m_mainClock) != 0)
+        m_mainClock = CLOCK_MONOTONIC;  // no per-thread clock: the wall clock is the next best limit
+    m_thread = std::thread([this] { Watch(); });
     if (!m_handler || !m_getSignal || !m_setSignal)
         ScriptPrintError();
     KeepHandler();
@@ -80,7 +87,8 @@ uint64_t CScriptWatchdog::Begin()
         outermost = m_depth++ == 0;
         if (outermost) {
             m_running = ++m_lastCall;
-            m_deadline = std::chrono::steady_clock::now() + m_limit;
+            m_startTime = MainThreadTime();
+            m_wallDeadline = std::chrono::steady_clock::now() + m_limit * kWaitingCallFactor;
         }
         call = m_running;
     }
@@ -122,15 +130,31 @@ void CScriptWatchdog::Watch()
             m_wake.wait(lock);
             continue;
         }
-        const uint64_t call = m_running;
-        if (m_wake.wait_until(lock, m_deadline) == std::cv_status::timeout && !m_stop && m_running == call) {
-            m_interrupted = call;
-            // Delivered to the main thread, the signal makes the interpreter
-            // run the handler before its next bytecode (a signal received on
-            // another thread would wait until something else woke it).
-            pthread_kill(m_mainThread, kWatchdogSignal);
+        const std::chrono::nanoseconds left = TimeLeft();
+        if (left.count() > 0) {
+            m_wake.wait_for(lock, left);
+            continue;  // the same call, a new one or none: look again
         }
+        m_interrupted = m_running;
+        // Delivered to the main thread, the signal makes the interpreter
+        // run the handler before its next bytecode (a signal received on
+        // another thread would wait until something else woke it).
+        pthread_kill(m_mainThread, kWatchdogSignal);
     }
+}
+
+std::chrono::nanoseconds CScriptWatchdog::MainThreadTime() const
+{
+    timespec now{};
+    clock_gettime(m_mainClock, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+std::chrono::nanoseconds CScriptWatchdog::TimeLeft() const
+{
+    const std::chrono::nanoseconds running = m_limit - (MainThreadTime() - m_startTime);
+    const std::chrono::nanoseconds waiting = m_wallDeadline - std::chrono::steady_clock::now();
+    return std::max(std::min(running, waiting), std::chrono::nanoseconds(0));
 }
 
 CScriptCallTimer::CScriptCallTimer() : m_watchdog(ScriptWatchdog())

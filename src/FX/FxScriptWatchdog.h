@@ -1,6 +1,10 @@
 // The script watchdog: a thread that interrupts a call into a script once it
 // has run past a time limit, by raising TimeoutError inside the script, so a
-// script that spins forever in create or render cannot freeze the player:
+// script that spins forever in create or render cannot freeze the player.
+// The limit counts the main thread's processor time, so a busy machine that
+// only slows a long scene set-up down does not get it stopped; a call that
+// waits instead of running (a sleep, a blocking read) is stopped after a
+// wall-clock time several times the limit. When it fires,
 // the error is printed with its traceback like any other, and Escape is read
 // again. The thread sends the main thread a signal whose Python handler is
 // ours (the one way to make the interpreter look up between two bytecodes
@@ -13,6 +17,7 @@
 #include <Python.h>
 
 #include <pthread.h>
+#include <time.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -42,18 +47,26 @@ public:
 
 private:
     void Watch();
+    // Processor time the main thread has used so far.
+    std::chrono::nanoseconds MainThreadTime() const;
+    // How long to wait before looking again at the running call (zero: it has
+    // run out). Processor time never runs ahead of the clock, so waiting what
+    // is left of it cannot overshoot.
+    std::chrono::nanoseconds TimeLeft() const;
     // Puts the handler back when a script replaced it.
     void KeepHandler();
 
     const std::chrono::milliseconds m_limit;
     const pthread_t m_mainThread;  // where the interpreter runs and the signal goes
+    clockid_t m_mainClock{};       // its processor-time clock
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     uint64_t m_running = 0;      // number of the outermost call running; 0: none
     uint64_t m_lastCall = 0;
     uint64_t m_interrupted = 0;  // the last call the watchdog fired at
     int m_depth = 0;
-    std::chrono::steady_clock::time_point m_deadline;
+    std::chrono::nanoseconds m_startTime{};               // the main thread's processor time at the call's start
+    std::chrono::steady_clock::time_point m_wallDeadline;  // the backstop for a call that waits
     bool m_stop = false;
     PyObject* m_handler = nullptr;    // the handler function (a reference)
     PyObject* m_getSignal = nullptr;  // signal.getsignal and signal.signal, taken at start so

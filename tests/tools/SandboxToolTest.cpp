@@ -289,4 +289,18 @@ TEST_F(SandboxTool, AScriptThatSpinsForeverIsStoppedByTheWatchdog)
     }
 }
 
+// The limit counts the time a script runs, not the time it waits: a set-up
+// slowed past the limit by a busy machine (here: a sleep) is not stopped.
+TEST_F(SandboxTool, AScriptThatWaitsPastTheLimitIsNotStopped)
+{
+    const std::string script = "import demo, time\nclass Slow:\n"
+                                "    def create(self):\n        time.sleep(6.0)\n"
+                                "    def render(self, time, step):\n        pass\n"
+                                "demo.registerEffect(Slow, 'slow')\n";
+    const CommandResult run = CaptureTwoFrames(WriteDemo(script, "slow"), true);
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.errors.find("TimeoutError"), std::string::npos) << run.errors;
+    EXPECT_TRUE(fs::exists(m_temp / "frames" / FrameName(1)));
+}
+
 } // namespace
