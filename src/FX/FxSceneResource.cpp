@@ -130,11 +130,12 @@ void CSceneResource::Load()
 {
     auto content = std::make_shared<CSceneContent>(RenderDevice(), SceneDirectory(GetFileName()));
     std::vector<uint8_t> stored;
+    errno = 0;  // a stream missing from a package sets none: no stale cause is shown then
     if (ReadDemoFile(stored, GetFileName()))
         content->Load(std::move(stored), GetFileName());
     else  // a file outside the demo's folder is refused by the sandbox: the reason says so
         LogPrint(LOG_ERROR, "Cannot read the scene file '%s': %s", DemoFileName(GetFileName()).c_str(),
-                 std::strerror(errno));
+                 errno ? std::strerror(errno) : "not in the demo");
     m_content = std::move(content);
 }
 

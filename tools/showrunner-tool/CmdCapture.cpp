@@ -444,16 +444,16 @@ int RunCommand(const ToolArgs& args, SOptions& options)
     options.demo = std::filesystem::absolute(options.demo, code).string();
     if (options.jobs)
         return RunCaptureJobs(args, options.jobs, options.range.count, options.video, stop);
+    const std::string ffmpeg = options.video.empty() ? std::string() : FindProgram("ffmpeg");
     if (!options.video.empty()) {
         // Told before the output file is made, so a failed run leaves nothing behind.
-        if (FindProgram("ffmpeg").empty())
+        if (ffmpeg.empty())
             return ToolFail(std::string("capture: ") + kFfmpegMissing);
         std::FILE* created = std::fopen(options.video.c_str(), "ab");  // ffmpeg's output: its one file to write
         if (created)
             std::fclose(created);
     }
-    const SToolFence fence{options.noSandbox, {options.demo}, {outDir, options.video},
-                           {options.video.empty() ? std::string() : FindProgram("ffmpeg")}};
+    const SToolFence fence{options.noSandbox, {options.demo}, {outDir, options.video}, {ffmpeg}};
     if (!ToolEnterSandbox("capture", fence))
         return 1;
     ToolUseHeadlessDrivers();
