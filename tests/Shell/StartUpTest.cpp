@@ -27,6 +27,16 @@ const char kColourClear[] =
     "<script><config name='Clear'/><timeline><effect id='0' type='colorClear' start='0' length='100'>"
     "<param name='color_r' value='200'/></effect></timeline></script>";
 
+// demo.dat: a colour clear over 8 s of a tone (music.ogg beside it).
+void WriteToneDemo()
+{
+    ASSERT_EQ(AudioFixtures::Generate("music.ogg", AudioFixtures::kTone, 44100, 2, 8.0, AudioFixtures::OggCodec()), "");
+    WritePackage("demo.dat",
+                 "<script><config name='Tone'/><resources><resource type='mp3' file='music.ogg'/></resources>"
+                 "<timeline><effect id='0' type='colorClear' start='0' length='100'/></timeline></script>",
+                 "");
+}
+
 void ClickWindowedAndStart(Pn::CPanel& panel)
 {
     ClickControl(panel, "windowed");
@@ -89,11 +99,7 @@ TEST_F(StartUp, TheCloseBoxQuitsLikeDie)
 
 TEST_F(StartUp, TheDemoStartsPausedAndTheCountdownOnlyEverUnpauses)
 {
-    ASSERT_EQ(AudioFixtures::Generate("music.ogg", AudioFixtures::kTone, 44100, 2, 8.0, AudioFixtures::OggCodec()), "");
-    WritePackage("demo.dat",
-                 "<script><config name='Tone'/><resources><resource type='mp3' file='music.ogg'/></resources>"
-                 "<timeline><effect id='0' type='colorClear' start='0' length='100'/></timeline></script>",
-                 "");
+    ASSERT_NO_FATAL_FAILURE(WriteToneDemo());
     Os::CEventLoop loop;
     auto shell = MakeShell(
         loop,
@@ -156,11 +162,7 @@ TEST_F(StartUp, TheDemoStartsPausedAndTheCountdownOnlyEverUnpauses)
 // event); playing, every tick draws. Frames are counted where they are presented.
 TEST_F(StartUp, APausedDemoIsDrawnAgainOnlyAfterAChange)
 {
-    ASSERT_EQ(AudioFixtures::Generate("music.ogg", AudioFixtures::kTone, 44100, 2, 8.0, AudioFixtures::OggCodec()), "");
-    WritePackage("demo.dat",
-                 "<script><config name='Tone'/><resources><resource type='mp3' file='music.ogg'/></resources>"
-                 "<timeline><effect id='0' type='colorClear' start='0' length='100'/></timeline></script>",
-                 "");
+    ASSERT_NO_FATAL_FAILURE(WriteToneDemo());
     Os::CEventLoop loop;
     auto shell = MakeShell(loop, ClickWindowedAndStart);
     shell->OnStart();

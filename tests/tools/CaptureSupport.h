@@ -21,6 +21,14 @@ using TestSupport::RunCommand;
 using TestSupport::TempDir;
 using TestSupport::WriteFile;
 
+// A flat-colour material: the constant "tint" on the quad.
+inline const char kTintMaterial[] = R"(shared float4x4 WorldViewProjection;
+float4 tint = {1, 1, 1, 1};
+float4 VS(float3 p : POSITION) : POSITION { return mul(float4(p, 1.0), WorldViewProjection); }
+float4 PS() : COLOR0 { return tint; }
+technique regular { pass P0 { VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 PS(); } }
+)";
+
 // showrunner-tool with the arguments (the subcommand first).
 TestSupport::CommandResult RunTool(const std::vector<std::string>& args);
 // showrunner-tool capture with the arguments.

@@ -26,9 +26,6 @@
 
 namespace fs = std::filesystem;
 using namespace CaptureSupport;
-using TestSupport::CommandResult;
-using TestSupport::TempDir;
-using TestSupport::WriteFile;
 
 namespace {
 

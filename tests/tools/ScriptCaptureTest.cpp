@@ -17,22 +17,11 @@
 
 namespace fs = std::filesystem;
 using namespace CaptureSupport;
-using TestSupport::CommandResult;
-using TestSupport::TempDir;
-using TestSupport::WriteFile;
 
 namespace {
 
 constexpr int kWidth = 128, kHeight = 96;
 constexpr double kAspect = 4.0 / 3.0;
-
-// A flat-colour material: the constant "tint" on the quad.
-const char kTintMaterial[] = R"(shared float4x4 WorldViewProjection;
-float4 tint = {1, 1, 1, 1};
-float4 VS(float3 p : POSITION) : POSITION { return mul(float4(p, 1.0), WorldViewProjection); }
-float4 PS() : COLOR0 { return tint; }
-technique regular { pass P0 { VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 PS(); } }
-)";
 
 void WritePng(const fs::path& path, uint8_t r, uint8_t g, uint8_t b)
 {

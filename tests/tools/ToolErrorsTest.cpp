@@ -17,6 +17,7 @@
 
 namespace fs = std::filesystem;
 using CaptureSupport::Capture;
+using CaptureSupport::kTintMaterial;
 using CaptureSupport::ReadFrame;
 using CaptureSupport::RunTool;
 using CaptureSupport::SRgb;
@@ -28,13 +29,6 @@ namespace {
 
 using Files = std::vector<std::pair<std::string, std::string>>;  // name in the demo folder -> content
 
-// A flat-colour material: the constant "tint" on the quad.
-const char kTintEffect[] = R"(shared float4x4 WorldViewProjection;
-float4 tint = {1, 1, 1, 1};
-float4 VS(float3 p : POSITION) : POSITION { return mul(float4(p, 1.0), WorldViewProjection); }
-float4 PS() : COLOR0 { return tint; }
-technique regular { pass P0 { VertexShader = compile vs_2_0 VS(); PixelShader = compile ps_2_0 PS(); } }
-)";
 // Fails to compile on its second line.
 const char kBrokenEffect[] = "float4 tint = {1, 1, 1, 1};\n"
                              "float4 PS() : COLOR0 { return undefinedThing; }\n"
@@ -90,7 +84,7 @@ TEST(ToolErrors, PackBuildListsEveryFileTheDemoNeedsThatIsNotInThePackage)
         std::vector<std::string> streams;  // in the package all the same
     } cases[] = {
         {"all there", "<resource type='image' file='ok.png'/><resource type='scene' file='s.ds2'/>",
-         {{"ok.png", "png"}, {"s.ds2", SceneBytes({"ok.png"}, "look.fx")}, {"look.fx", kTintEffect}},
+         {{"ok.png", "png"}, {"s.ds2", SceneBytes({"ok.png"}, "look.fx")}, {"look.fx", kTintMaterial}},
          "",
          {"ok.png", "s.ds2", "look.fx"}},
         {"missing image", "<resource type='image' file='gone.png'/>", {}, "DIR/gone.png: cannot open the file", {}},
@@ -98,7 +92,7 @@ TEST(ToolErrors, PackBuildListsEveryFileTheDemoNeedsThatIsNotInThePackage)
          "DIR/gone.ds2: cannot open the scene file", {}},
         {"scene whose texture is missing",
          "<resource type='scene' file='s.ds2'/>",
-         {{"s.ds2", SceneBytes({"maps/wood.png", "ok.png"}, "look.fx")}, {"ok.png", "png"}, {"look.fx", kTintEffect}},
+         {{"s.ds2", SceneBytes({"maps/wood.png", "ok.png"}, "look.fx")}, {"ok.png", "png"}, {"look.fx", kTintMaterial}},
          "DIR/maps/wood.png: cannot open the texture (named by the scene 'DIR/s.ds2')",
          {"s.ds2", "ok.png", "look.fx"}},
         {"scene whose effect file is missing", "<resource type='scene' file='s.ds2'/>",
@@ -250,7 +244,7 @@ TEST(ToolErrors, ALooseDemoFindsTheFilesItsScriptsNameInItsOwnFolder)
     TempDir temp;
     const fs::path script = WriteDemo(temp / "demos" / "x", "<resource id='0' type='script' file='effects.py'/>",
                                       "<effect id='0' type='quad' start='0' length='5'/>",
-                                      {{"solid.fx", kTintEffect}, {"effects.py", R"(import demo, render
+                                      {{"solid.fx", kTintMaterial}, {"effects.py", R"(import demo, render
 class Quad:
     def create(self):
         self.material = render.Material("solid.fx")
